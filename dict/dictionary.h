@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Dictionary files.
+//
+// The words of length N live in the file DICT_NAMES[N] of the current
+// directory: a bare sequence of records of N + 2 bytes, with no header, no
+// trailer, no separator and no line ends.
+//
+//   offset  size  field
+//   0       2     letter_sum: sum over the letters of (letter - 'a'),
+//                 16 bits, little-endian (low byte first)
+//   2       N     letters: the word, one byte per letter 'a' to 'z',
+//                 not terminated
+//
+// Example: "cab" is the record 03 00 63 61 62 (2 + 0 + 1 = 3).
+//
+// A file holds (file size) / (N + 2) whole records; bytes after the last
+// whole record belong to no record and are never examined. Records may come
+// in any order; matches are reported in file order, and a word stored twice
+// is reported twice.
+
+constexpr int ALPHABET_SIZE = 26;
+constexpr int SHORTEST_WORD_LENGTH = 2;
+constexpr int RECORD_HEADER_BYTES = 2;
+
+// The longest length that has a dictionary file; fixed per program when it
+// is built (10 for muddle and gleaner, 8 for muddle-small).
+extern const int MAX_WORD_LENGTH;
+
+// DICT_NAMES[n] for n from 0 to MAX_WORD_LENGTH; entries 0 and 1 are empty,
+// so asking for those lengths reports a file "" that is not found.
+extern const char* const DICT_NAMES[];
+
+// The letters of a word: element i counts the letter 'a' + i. Wide enough
+// for any word that fits on a command line.
+using LetterCounts = std::array<std::int32_t, ALPHABET_SIZE>;
+
+inline bool is_lower_letter(unsigned char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+// The letters of a word of any length; ends the run with
+// "%s is invalid string for muddle" when it holds a byte other than 'a' to 'z'.
+LetterCounts count_letters(const char* word);
+
+// Sum over i of i * counts[i], reduced to 16 bits as a record stores it.
+std::uint16_t letter_sum_of(const LetterCounts& counts);
+
+// The stored letter_sum of the record that starts at `record`.
+std::uint16_t record_letter_sum(const unsigned char* record);
+
+// The one search in progress.
+struct SearchTarget {
+    LetterCounts counts;      // the letters sought
+    int record_size;          // length + 2
+    std::uint16_t letter_sum; // letter sum of counts
+    int length;               // length of the words sought
+};
+
+extern SearchTarget search_target;
+
+// Sets the target from a command-line word and selects the dictionary of
+// its length. Returns 1, selecting nothing and writing nothing, when the
+// word is shorter than 2 or longer than MAX_WORD_LENGTH or holds a byte
+// other than 'a' to 'z'; returns 0 otherwise.
+int target_from_word(const char* word);
+
+// Sets the target to `counts`, which must add up to `length`, and selects
+// the dictionary of `length`.
+void target_from_counts(const LetterCounts& counts, int length);
+
+// The match test: whether the record at `record` (of search_target.length
+// letters) spells exactly the target's letters.
+bool record_matches(const unsigned char* record);

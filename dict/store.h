@@ -1,0 +1,31 @@
+#pragma once
+
+// The dictionary store: the only code that reads dictionary files. Each
+// program links exactly one store (memory_store.cpp or stream_store.cpp).
+//
+// The store holds the dictionary of the length selected last. A length
+// above MAX_WORD_LENGTH has no file: selecting it opens nothing and its
+// scans end at once.
+//
+// Failures end the process with status 1 and one of these messages on
+// standard error (no line end):
+//   "ERROR: file %s not found"         the file cannot be opened
+//   "ERROR: file %s could not be read" reading it fails
+//   "Insufficient memory"              memory runs out while loading
+
+// Makes the dictionary of `length` current and places the scan before its
+// first record. Selecting the current length again only restarts the scan;
+// it does not open the file again. Called only by the target setters, after
+// they have set search_target.
+void select_dictionary(int length);
+
+// Goes on with the scan: returns the letters of the next record, in file
+// order, that passes the match test against search_target, or a null
+// pointer when no record is left. The result points to exactly
+// search_target.length letters (not necessarily terminated) owned by the
+// store, valid until the next call into the store.
+const char* next_match();
+
+// Gives up the current dictionary, so that the next selection opens its
+// file again, whatever its length.
+void release_dictionary();

@@ -1,0 +1,14 @@
+#include "dict/errors.h"
+#include "subwords.h"
+
+static const char USAGE[] = "Gleaner program\n"
+                            "Usage: gleaner word\n";
+
+int main(int argc, char** argv)
+{
+    fail_when_memory_runs_out();
+    if (argc != 2)
+        fail("%s", USAGE);
+    find_subwords(argv[1]);
+    finish_run();
+}

@@ -1,0 +1,150 @@
+#include "solver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dict/dictionary.h"
+#include "dict/errors.h"
+#include "dict/removal.h"
+#include "dict/store.h"
+
+// A first word of the two-word search, with the letters it leaves over.
+struct Candidate {
+    LetterCounts removed;
+    std::string word;
+};
+
+static int first_length;              // length of the words sought at a leaf
+static bool two_word_mode;            // the count was negative
+static LetterCounts word_counts;      // the whole word's letters
+static LetterCounts remaining_counts; // less those taken away on this path
+static std::int64_t pass_number;      // number of the next progress line
+// Oldest first; the second phase takes them newest first.
+static std::vector<Candidate> candidate_list;
+
+std::int16_t parse_count(const char* text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    std::uint16_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = static_cast<std::uint16_t>(value * 10 + (*text - '0'));
+    if (negative)
+        value = static_cast<std::uint16_t>(-value);
+    return static_cast<std::int16_t>(value);
+}
+
+static void print_word(const char* letters, int length)
+{
+    std::fwrite(letters, 1, static_cast<std::size_t>(length), stdout);
+}
+
+void solve_whole_word(const char* word)
+{
+    if (target_from_word(word) != 0)
+        fail("%s is an invalid string for Muddle", word);
+    while (const char* match = next_match()) {
+        print_word(match, search_target.length);
+        std::putchar('\n');
+    }
+}
+
+static LetterCounts removed_letters()
+{
+    LetterCounts removed;
+    for (int j = 0; j < ALPHABET_SIZE; ++j)
+        removed[j] = word_counts[j] - remaining_counts[j];
+    return removed;
+}
+
+// " with:" and each removed letter followed by a blank, in alphabetical order.
+static std::string leftover_text()
+{
+    const LetterCounts removed = removed_letters();
+    std::string text = " with:";
+    for (int j = 0; j < ALPHABET_SIZE; ++j) {
+        for (std::int32_t n = 0; n < removed[j]; ++n) {
+            text += static_cast<char>('a' + j);
+            text += ' ';
+        }
+    }
+    text += '\n';
+    return text;
+}
+
+static void print_partial_anagrams()
+{
+    std::string leftover;
+    while (const char* match = next_match()) {
+        if (leftover.empty())
+            leftover = leftover_text();
+        print_word(match, first_length);
+        std::fputs(leftover.c_str(), stdout);
+    }
+}
+
+static void store_candidates()
+{
+    std::fprintf(stderr, "Pass %lld\r", static_cast<long long>(pass_number));
+    ++pass_number;
+    while (const char* match = next_match())
+        candidate_list.push_back({removed_letters(), std::string(match, first_length)});
+}
+
+static void process_leaf()
+{
+    target_from_counts(remaining_counts, first_length);
+    if (two_word_mode)
+        store_candidates();
+    else
+        print_partial_anagrams();
+}
+
+static void remove_letters(std::int64_t to_remove)
+{
+    LetterRemoval(remaining_counts, to_remove).visit(process_leaf);
+}
+
+static void find_second_words(int second_length)
+{
+    for (auto candidate = candidate_list.rbegin(); candidate != candidate_list.rend(); ++candidate) {
+        target_from_counts(candidate->removed, second_length);
+        while (const char* match = next_match()) {
+            print_word(candidate->word.data(), first_length);
+            std::putchar(' ');
+            print_word(match, second_length);
+            std::putchar('\n');
+        }
+    }
+}
+
+static void pair_candidates(int second_length)
+{
+    if (candidate_list.empty()) {
+        std::fputs("\nNo matches found\n", stderr);
+        return;
+    }
+    std::fprintf(stderr, "\n%zu matches found\nNow searching for second words...\n", candidate_list.size());
+    find_second_words(second_length);
+}
+
+void solve_with_count(const char* word, std::int16_t count)
+{
+    const std::int64_t length = static_cast<std::int64_t>(std::strlen(word));
+    candidate_list.clear();
+    two_word_mode = count < 0;
+    first_length = two_word_mode ? -count : count;
+    if (first_length < 2 || first_length > MAX_WORD_LENGTH || first_length >= length)
+        fail("count value out of range");
+    word_counts = count_letters(word);
+    remaining_counts = word_counts;
+    pass_number = 1;
+    remove_letters(length - first_length);
+    if (two_word_mode)
+        pair_candidates(static_cast<int>(length - first_length));
+}
