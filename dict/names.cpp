@@ -4,7 +4,7 @@
 const int MAX_WORD_LENGTH = DICTIONARY_MAX_WORD_LENGTH;
 
 const char* const DICT_NAMES[] = {
-    "",          "",          "size2.dic", "size3.dic", "size4.dic", "size5.dic",
+    "",          "",          "size2.dic", "size3.dic", "size4.dic",  "size5.dic",
     "size6.dic", "size7.dic", "size8.dic", "size9.dic", "size10.dic",
 };
 

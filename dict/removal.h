@@ -16,7 +16,7 @@
 // when the letters after it can complete the removal: the cost stays within
 // a small multiple of the number of leaves.
 class LetterRemoval {
-public:
+  public:
     LetterRemoval(LetterCounts& remaining, std::int64_t to_remove) : remaining_(remaining)
     {
         letters_from_[ALPHABET_SIZE] = 0;
@@ -27,7 +27,7 @@ public:
 
     template <typename Leaf> void visit(Leaf&& leaf) { take(to_remove_, 0, leaf); }
 
-private:
+  private:
     // Letters from `first_letter` on are still whole at this level.
     template <typename Leaf> void take(std::int64_t to_remove, int first_letter, Leaf& leaf)
     {
