@@ -53,6 +53,9 @@ std::uint16_t letter_sum_of(const LetterCounts& counts);
 // The stored letter_sum of the record that starts at `record`.
 std::uint16_t record_letter_sum(const unsigned char* record);
 
+// Stores `sum` as the letter_sum of the record that starts at `record`.
+void encode_letter_sum(std::uint16_t sum, unsigned char* record);
+
 // The one search in progress.
 struct SearchTarget {
     LetterCounts counts;      // the letters sought

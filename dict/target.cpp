@@ -2,35 +2,9 @@
 
 #include <cstring>
 
-#include "errors.h"
 #include "store.h"
 
 SearchTarget search_target;
-
-LetterCounts count_letters(const char* word)
-{
-    LetterCounts counts{};
-    for (const char* p = word; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (!is_lower_letter(c))
-            fail("%s is invalid string for muddle", word);
-        ++counts[c - 'a'];
-    }
-    return counts;
-}
-
-std::uint16_t letter_sum_of(const LetterCounts& counts)
-{
-    std::uint32_t sum = 0;
-    for (int i = 0; i < ALPHABET_SIZE; ++i)
-        sum += static_cast<std::uint32_t>(i) * static_cast<std::uint32_t>(counts[i]);
-    return static_cast<std::uint16_t>(sum);
-}
-
-std::uint16_t record_letter_sum(const unsigned char* record)
-{
-    return static_cast<std::uint16_t>(record[0] | record[1] << 8);
-}
 
 static void set_length(int length)
 {
