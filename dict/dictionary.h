@@ -66,6 +66,11 @@ struct SearchTarget {
 
 extern SearchTarget search_target;
 
+// Every target of the run asks for letters within target_bound, count by
+// count: a store may leave out the records that lie outside it. Unbounded
+// until a mode narrows it, before its first target, to the word's letters.
+extern LetterCounts target_bound;
+
 // Sets the target from a command-line word and selects the dictionary of
 // its length. Returns 1, selecting nothing and writing nothing, when the
 // word is shorter than 2 or longer than MAX_WORD_LENGTH or holds a byte

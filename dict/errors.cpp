@@ -4,9 +4,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
+
+static std::string progress; // queued for standard error
+
+void write_progress_out()
+{
+    std::fwrite(progress.data(), 1, progress.size(), stderr);
+    progress.clear();
+}
+
+void write_progress(const char* text)
+{
+    constexpr std::size_t WRITE_BYTES = 65536;
+    progress += text;
+    if (progress.size() >= WRITE_BYTES)
+        write_progress_out();
+}
 
 void fail(const char* format, ...)
 {
+    write_progress_out();
     std::va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
@@ -26,6 +44,7 @@ void fail_when_memory_runs_out()
 
 void finish_run()
 {
+    write_progress_out();
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         fail("ERROR: cannot write output");
     std::exit(0);

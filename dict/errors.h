@@ -5,6 +5,14 @@
 // writes out standard output first, so results already printed survive.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Queues `text` for standard error. Queued text is written out in large
+// pieces, and always before anything else goes to standard error: by
+// fail(), and by write_progress_out() before a caller's own messages.
+void write_progress(const char* text);
+
+// Writes out the queued progress text.
+void write_progress_out();
+
 // Makes every failed allocation end the run with "Insufficient memory".
 void fail_when_memory_runs_out();
 

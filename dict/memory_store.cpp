@@ -9,14 +9,6 @@
 
 MemoryStore memory_store;
 
-static void restart_scan()
-{
-    MemoryStore& s = memory_store;
-    s.block_index = 0;
-    s.record_index = 0;
-    s.block_limit = s.last_block == 0 ? s.last_block_records : s.records_per_block;
-}
-
 void release_dictionary()
 {
     for (unsigned char* block : memory_store.blocks)
@@ -34,7 +26,9 @@ static std::FILE* open_dictionary(const char* name)
     return file;
 }
 
-// Reads the next block of whole records; returns how many it holds.
+// Reads the next block of whole records; returns how many it holds. Each
+// block is allocated before its read, so a file that ends at a block's end
+// costs one more block, freed at once.
 static int read_block(std::FILE* file, const char* name)
 {
     MemoryStore& s = memory_store;
@@ -53,12 +47,25 @@ static int read_block(std::FILE* file, const char* name)
     return records;
 }
 
+static void index_records()
+{
+    MemoryStore& s = memory_store;
+    std::vector<const unsigned char*> records;
+    for (int block = 0; block <= s.last_block; ++block) {
+        const int count = block == s.last_block ? s.last_block_records : s.records_per_block;
+        for (int i = 0; i < count; ++i)
+            records.push_back(s.blocks[block] + static_cast<std::size_t>(i) * s.record_size);
+    }
+    s.index.build(records, s.loaded_length, target_bound);
+}
+
 static void load_dictionary(int length)
 {
     MemoryStore& s = memory_store;
     s.loaded_length = length;
     s.record_size = length + RECORD_HEADER_BYTES;
     s.records_per_block = BLOCK_BYTES / s.record_size;
+    s.last_block_records = s.records_per_block;
     const char* name = DICT_NAMES[length];
     std::FILE* file = open_dictionary(name);
     int records = s.records_per_block;
@@ -69,36 +76,52 @@ static void load_dictionary(int length)
     }
     std::fclose(file);
     s.last_block = static_cast<int>(s.blocks.size()) - 1;
+    index_records();
+}
+
+// Holds the dictionary of `length`: loads it unless it is held already.
+// A length above MAX_WORD_LENGTH has no file and holds no record.
+static void hold_dictionary(int length)
+{
+    if (length == memory_store.loaded_length)
+        return;
+    release_dictionary();
+    if (length <= MAX_WORD_LENGTH)
+        load_dictionary(length);
+    else
+        memory_store.loaded_length = length;
 }
 
 void select_dictionary(int length)
 {
-    if (length != memory_store.loaded_length) {
-        release_dictionary();
-        if (length <= MAX_WORD_LENGTH)
-            load_dictionary(length);
-        else
-            memory_store.loaded_length = length;
-    }
-    restart_scan();
+    hold_dictionary(length);
+    memory_store.scan = memory_store.index.find(search_target.counts);
 }
 
 const char* next_match()
 {
     MemoryStore& s = memory_store;
-    if (s.block_index > s.last_block)
-        return nullptr; // nothing held, or the scan is over
-    for (;;) {
-        if (s.record_index == s.block_limit) {
-            s.record_index = 0;
-            if (++s.block_index > s.last_block)
-                return nullptr;
-            if (s.block_index == s.last_block)
-                s.block_limit = s.last_block_records;
-        }
-        s.current_record = s.blocks[s.block_index] + static_cast<std::size_t>(s.record_index) * s.record_size;
-        ++s.record_index;
-        if (record_matches(s.current_record))
-            return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
-    }
+    if (s.scan.begin == s.scan.end)
+        return nullptr;
+    s.current_record = s.index.record(s.scan.begin++);
+    return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
+}
+
+WordRange words_of_length(int length)
+{
+    hold_dictionary(length);
+    return memory_store.index.all();
+}
+
+WordRange narrow_words(WordRange range, int letter, std::int32_t count)
+{
+    return memory_store.index.narrow(range, letter, count);
+}
+
+bool single_signature(WordRange range, LetterCounts& counts)
+{
+    if (range.end - range.begin != 1)
+        return false;
+    counts = memory_store.index.counts_of(range.begin);
+    return true;
 }

@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "signature_index.h"
+
 // The state of the memory-resident store, readable by its tests.
 //
 // A dictionary is read whole into blocks of at most BLOCK_BYTES bytes, each
 // holding records_per_block whole records except the last, which holds
 // last_block_records (1 to records_per_block). A record never spans two
-// blocks. The table of blocks grows as the file needs.
+// blocks. The table of blocks grows as the file needs. Beside the blocks,
+// an index finds the records of a target's letters without a scan.
 
 constexpr int BLOCK_BYTES = 32767;
 
@@ -16,12 +19,11 @@ struct MemoryStore {
     int record_size = 0;        // loaded_length + 2
     int records_per_block = 0;  // BLOCK_BYTES / record_size
     int last_block_records = 0; // records in the last block
-    int block_limit = 0;        // records in the block being scanned
-    int record_index = 0;       // next record to examine in that block
     int last_block = -1;        // index of the last block; -1 when empty
-    int block_index = 0;        // block being scanned
     std::vector<unsigned char*> blocks;
-    const unsigned char* current_record = nullptr; // examined last
+    SignatureIndex index;                          // of every record held
+    SignatureIndex::Span scan = {0, 0};            // the target's records not yet returned
+    const unsigned char* current_record = nullptr; // returned last
 };
 
 extern MemoryStore memory_store;

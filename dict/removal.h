@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dictionary.h"
+#include "store.h"
 
 // The letter-removal enumeration shared by the anagram solver and the
 // sub-word finder: visits, once each, every multiset of `to_remove` letters
@@ -15,38 +16,90 @@
 // so the depth never exceeds the alphabet, and a branch is entered only
 // when the letters after it can complete the removal: the cost stays within
 // a small multiple of the number of leaves.
+//
+// Given the words of the length that the leaves search (words_of_length),
+// it also skips every branch whose letters kept so far no word of that
+// length agrees with, as far as the store can tell; those leaves would find
+// nothing. Where a single signature agrees, it goes straight to its leaf.
 class LetterRemoval {
   public:
-    LetterRemoval(LetterCounts& remaining, std::int64_t to_remove) : remaining_(remaining)
+    LetterRemoval(LetterCounts& remaining, std::int64_t to_remove)
+        : remaining_(remaining), to_remove_(to_remove)
     {
         letters_from_[ALPHABET_SIZE] = 0;
         for (int i = ALPHABET_SIZE - 1; i >= 0; --i)
             letters_from_[i] = letters_from_[i + 1] + remaining[i];
-        to_remove_ = to_remove;
     }
 
-    template <typename Leaf> void visit(Leaf&& leaf) { take(to_remove_, 0, leaf); }
+    // Visits every leaf.
+    template <typename Leaf> void visit(Leaf&& leaf)
+    {
+        narrowing_ = false;
+        take(to_remove_, 0, WordRange{0, 1}, leaf);
+    }
+
+    // Visits the leaves that may find a word in `words`.
+    template <typename Leaf> void visit(WordRange words, Leaf&& leaf)
+    {
+        narrowing_ = true;
+        take(to_remove_, 0, words, leaf);
+    }
 
   private:
-    // Letters from `first_letter` on are still whole at this level.
-    template <typename Leaf> void take(std::int64_t to_remove, int first_letter, Leaf& leaf)
+    // Letters from `first_letter` on are still whole at this level, and the
+    // words in `agreeing` agree with remaining_ on every letter before it.
+    template <typename Leaf>
+    void take(std::int64_t to_remove, int first_letter, WordRange agreeing, Leaf& leaf)
     {
+        if (narrowing_ && take_signature(first_letter, agreeing, leaf))
+            return;
         for (int i = first_letter; i < ALPHABET_SIZE && letters_from_[i] >= to_remove; ++i) {
             // More copies first: "aa..." comes before "ab...".
             const std::int64_t most = std::min<std::int64_t>(remaining_[i], to_remove);
             const std::int64_t fewest = std::max<std::int64_t>(1, to_remove - letters_from_[i + 1]);
             for (std::int64_t copies = most; copies >= fewest; --copies) {
                 remaining_[i] -= static_cast<std::int32_t>(copies);
-                if (copies == to_remove)
-                    leaf();
-                else
-                    take(to_remove - copies, i + 1, leaf);
+                const WordRange kept = narrowed(agreeing, i);
+                if (!is_empty(kept)) {
+                    if (copies == to_remove)
+                        leaf();
+                    else
+                        take(to_remove - copies, i + 1, kept, leaf);
+                }
                 remaining_[i] += static_cast<std::int32_t>(copies);
             }
+            agreeing = narrowed(agreeing, i); // letter i stays whole from here on
+            if (is_empty(agreeing))
+                return;
         }
     }
 
+    // When one signature alone agrees, its letters are the only leaf below
+    // that can find a word, if the word holds them: visits that leaf and
+    // returns true.
+    template <typename Leaf> bool take_signature(int first_letter, WordRange agreeing, Leaf& leaf)
+    {
+        LetterCounts kept;
+        if (!single_signature(agreeing, kept))
+            return false;
+        for (int i = first_letter; i < ALPHABET_SIZE; ++i) {
+            if (kept[i] > remaining_[i])
+                return true;
+        }
+        const LetterCounts whole = remaining_;
+        std::copy(kept.begin() + first_letter, kept.end(), remaining_.begin() + first_letter);
+        leaf();
+        remaining_ = whole;
+        return true;
+    }
+
+    WordRange narrowed(WordRange agreeing, int letter) const
+    {
+        return narrowing_ ? narrow_words(agreeing, letter, remaining_[letter]) : agreeing;
+    }
+
     LetterCounts& remaining_;
-    std::int64_t letters_from_[ALPHABET_SIZE + 1];
     std::int64_t to_remove_;
+    std::int64_t letters_from_[ALPHABET_SIZE + 1];
+    bool narrowing_ = false;
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
+#include "dictionary.h"
+
 // The dictionary store: the only code that reads dictionary files. Each
 // program links exactly one store (memory_store.cpp or stream_store.cpp).
 //
@@ -25,6 +29,33 @@ void select_dictionary(int length);
 // search_target.length letters (not necessarily terminated) owned by the
 // store, valid until the next call into the store.
 const char* next_match();
+
+// Narrowing a letter-removal search. A WordRange stands for the words of
+// one length whose counts of the letters before some letter are fixed; an
+// empty range means that no word agrees, so the search can skip that
+// branch. A store that cannot tell never returns an empty range.
+struct WordRange {
+    std::int32_t begin;
+    std::int32_t end;
+};
+
+inline bool is_empty(WordRange range)
+{
+    return range.begin >= range.end;
+}
+
+// Every word of `length`. Makes sure the dictionary of `length` is loaded,
+// if the store loads dictionaries, with the failures of a selection; the
+// scan of a target is left alone.
+WordRange words_of_length(int length);
+
+// The words in `range` (which agree on every letter before `letter`) that
+// hold exactly `count` copies of `letter`.
+WordRange narrow_words(WordRange range, int letter, std::int32_t count);
+
+// True when every word in `range` has the same letters; their counts are
+// then stored in `counts`.
+bool single_signature(WordRange range, LetterCounts& counts);
 
 // Gives up the current dictionary, so that the next selection opens its
 // file again, whatever its length.

@@ -1,19 +1,28 @@
 #include <cstdio>
+#include <cstring>
 
 #include "dictionary.h"
 #include "errors.h"
 #include "store.h"
 
-// Fixed memory whatever the size of the files: one stream buffer of this
-// size, allocated by the stream, and the record buffer below.
+// Fixed memory whatever the size of the files: the stream's buffer of
+// STREAM_BUFFER_BYTES, allocated by the stream, a chunk of as many whole
+// records as fit in CHUNK_BYTES, and the record buffer.
 constexpr std::size_t STREAM_BUFFER_BYTES = 28672;
+constexpr std::size_t CHUNK_BYTES = 28672;
 constexpr int RECORD_LETTERS = 100;
 
 static std::FILE* dict_file;  // stream of the current dictionary, if any
 static int loaded_length = 0; // length dict_file holds; 0 for none
 
-// The record read last; letters[length] holds a NUL, so a match is also a
-// terminated string.
+// Records are read from the stream a chunk at a time; a scan examines them
+// in place and copies a match into record_buffer.
+static unsigned char chunk[CHUNK_BYTES];
+static std::size_t chunk_records; // whole records in chunk
+static std::size_t chunk_next;    // next record of chunk to examine
+
+// The match returned last; letters[length] holds a NUL, so a match is also
+// a terminated string.
 static struct {
     unsigned char bytes[RECORD_HEADER_BYTES + RECORD_LETTERS + 1];
 } record_buffer;
@@ -40,6 +49,7 @@ void select_dictionary(int length)
 {
     if (length <= RECORD_LETTERS)
         record_buffer.bytes[RECORD_HEADER_BYTES + length] = '\0';
+    chunk_records = chunk_next = 0;
     if (dict_file != nullptr && length == loaded_length) {
         std::rewind(dict_file);
         return;
@@ -50,16 +60,44 @@ void select_dictionary(int length)
         open_dictionary(length);
 }
 
+// Reads the next chunk of whole records; false at the end of the file. A
+// trailing partial record is read but not counted, so it is never examined.
+static bool read_chunk(std::size_t record_size)
+{
+    chunk_next = 0;
+    chunk_records = std::fread(chunk, record_size, CHUNK_BYTES / record_size, dict_file);
+    if (std::ferror(dict_file))
+        fail("ERROR: file %s could not be read", DICT_NAMES[loaded_length]);
+    return chunk_records > 0;
+}
+
 const char* next_match()
 {
     if (dict_file == nullptr)
         return nullptr;
     const std::size_t record_size = static_cast<std::size_t>(search_target.record_size);
-    while (std::fread(record_buffer.bytes, record_size, 1, dict_file) == 1) {
-        if (record_matches(record_buffer.bytes))
+    for (;;) {
+        if (chunk_next == chunk_records && !read_chunk(record_size))
+            return nullptr;
+        const unsigned char* record = chunk + chunk_next++ * record_size;
+        if (record_matches(record)) {
+            std::memcpy(record_buffer.bytes, record, record_size);
             return reinterpret_cast<const char*>(record_buffer.bytes + RECORD_HEADER_BYTES);
+        }
     }
-    if (std::ferror(dict_file))
-        fail("ERROR: file %s could not be read", DICT_NAMES[loaded_length]);
-    return nullptr;
+}
+
+WordRange words_of_length(int)
+{
+    return {0, 1};
+}
+
+WordRange narrow_words(WordRange range, int, std::int32_t)
+{
+    return range;
+}
+
+bool single_signature(WordRange, LetterCounts&)
+{
+    return false;
 }

@@ -1,10 +1,17 @@
 #include "dictionary.h"
 
 #include <cstring>
+#include <limits>
 
 #include "store.h"
 
 SearchTarget search_target;
+
+LetterCounts target_bound = [] {
+    LetterCounts unbounded;
+    unbounded.fill(std::numeric_limits<std::int32_t>::max());
+    return unbounded;
+}();
 
 static void set_length(int length)
 {

@@ -23,7 +23,7 @@ static void print_subwords()
 
 static void collect_subwords(std::int64_t to_remove)
 {
-    LetterRemoval(remaining_counts, to_remove).visit(print_subwords);
+    LetterRemoval(remaining_counts, to_remove).visit(words_of_length(search_length), print_subwords);
 }
 
 void find_subwords(const char* word)
@@ -32,6 +32,7 @@ void find_subwords(const char* word)
     if (length <= 2)
         fail("word must be at least three characters long");
     remaining_counts = count_letters(word);
+    target_bound = remaining_counts;
     const int longest = static_cast<int>(std::min<std::int64_t>(length - 1, MAX_WORD_LENGTH));
     for (search_length = longest; search_length >= SHORTEST_WORD_LENGTH; --search_length)
         collect_subwords(length - search_length);

@@ -90,7 +90,9 @@ static void print_partial_anagrams()
 
 static void store_candidates()
 {
-    std::fprintf(stderr, "Pass %lld\r", static_cast<long long>(pass_number));
+    char line[32];
+    std::snprintf(line, sizeof line, "Pass %lld\r", static_cast<long long>(pass_number));
+    write_progress(line);
     ++pass_number;
     while (const char* match = next_match())
         candidate_list.push_back({removed_letters(), std::string(match, first_length)});
@@ -105,9 +107,15 @@ static void process_leaf()
         print_partial_anagrams();
 }
 
+// Every leaf of the two-word search writes its progress line, so only the
+// count mode can skip the leaves that find nothing.
 static void remove_letters(std::int64_t to_remove)
 {
-    LetterRemoval(remaining_counts, to_remove).visit(process_leaf);
+    LetterRemoval removal(remaining_counts, to_remove);
+    if (two_word_mode)
+        removal.visit(process_leaf);
+    else
+        removal.visit(words_of_length(first_length), process_leaf);
 }
 
 static void find_second_words(int second_length)
@@ -125,6 +133,7 @@ static void find_second_words(int second_length)
 
 static void pair_candidates(int second_length)
 {
+    write_progress_out();
     if (candidate_list.empty()) {
         std::fputs("\nNo matches found\n", stderr);
         return;
@@ -143,6 +152,7 @@ void solve_with_count(const char* word, std::int16_t count)
         fail("count value out of range");
     word_counts = count_letters(word);
     remaining_counts = word_counts;
+    target_bound = word_counts;
     pass_number = 1;
     remove_letters(length - first_length);
     if (two_word_mode)

@@ -1,0 +1,180 @@
+#include "signature_index.h"
+
+#include <algorithm>
+#include <array>
+
+using Key = SignatureIndex::Key;
+
+constexpr int LETTERS_IN_HIGH = 16;
+constexpr int BITS_PER_LETTER = 4;
+constexpr std::int32_t LARGEST_COUNT = 15;
+
+static bool operator<(const Key& a, const Key& b)
+{
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+}
+
+static bool operator==(const Key& a, const Key& b)
+{
+    return a.high == b.high && a.low == b.low;
+}
+
+static int shift_of(int letter)
+{
+    return 60 - BITS_PER_LETTER * (letter < LETTERS_IN_HIGH ? letter : letter - LETTERS_IN_HIGH);
+}
+
+static std::int32_t count_in(const Key& key, int letter)
+{
+    const std::uint64_t part = letter < LETTERS_IN_HIGH ? key.high : key.low;
+    return static_cast<std::int32_t>(part >> shift_of(letter) & LARGEST_COUNT);
+}
+
+// What one letter adds to a key.
+static Key key_of_letter(int letter)
+{
+    Key key = {0, 0};
+    (letter < LETTERS_IN_HIGH ? key.high : key.low) = std::uint64_t{1} << shift_of(letter);
+    return key;
+}
+
+// False when some count does not fit in a key; no record has such counts.
+static bool key_of(const LetterCounts& counts, Key& key)
+{
+    key = {0, 0};
+    for (int letter = 0; letter < ALPHABET_SIZE; ++letter) {
+        if (counts[letter] < 0 || counts[letter] > LARGEST_COUNT)
+            return false;
+        const std::uint64_t count = static_cast<std::uint64_t>(counts[letter]);
+        (letter < LETTERS_IN_HIGH ? key.high : key.low) |= count << shift_of(letter);
+    }
+    return true;
+}
+
+static const std::array<Key, ALPHABET_SIZE> LETTER_KEYS = [] {
+    std::array<Key, ALPHABET_SIZE> keys;
+    for (int letter = 0; letter < ALPHABET_SIZE; ++letter)
+        keys[letter] = key_of_letter(letter);
+    return keys;
+}();
+
+// False when the record can never match a target within `bound`: a byte
+// outside 'a' to 'z', a letter beyond the bound, or a stored letter sum that
+// its letters do not add up to.
+static bool key_of_record(const unsigned char* record, int length, const LetterCounts& bound, Key& key)
+{
+    std::array<std::uint8_t, ALPHABET_SIZE> seen{};
+    unsigned sum = 0;
+    key = {0, 0};
+    const unsigned char* letters = record + RECORD_HEADER_BYTES;
+    for (int i = 0; i < length; ++i) {
+        const unsigned letter = letters[i] - unsigned{'a'}; // bytes below 'a' wrap round
+        if (letter >= ALPHABET_SIZE || ++seen[letter] > bound[letter])
+            return false;
+        sum += letter;
+        key.high += LETTER_KEYS[letter].high;
+        key.low += LETTER_KEYS[letter].low;
+    }
+    return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
+}
+
+struct KeyedRecord {
+    Key key;
+    const unsigned char* record;
+};
+
+// Byte `byte` of `item`'s key, counting from the low end of `low`
+// (0 to 7) on to `high` (8 to 15).
+static unsigned key_byte(const KeyedRecord& item, int byte)
+{
+    const std::uint64_t part = byte < 8 ? item.key.low : item.key.high;
+    return static_cast<unsigned>(part >> (8 * (byte % 8)) & 0xff);
+}
+
+// Sorts by key, keeping the order of equal keys: a least-significant-digit
+// radix sort, one pass per key byte that differs between the items.
+static void sort_by_key(std::vector<KeyedRecord>& items)
+{
+    constexpr int LOW_BYTES_UNUSED = 3; // 'q' to 'z' take 40 of low's 64 bits
+    std::vector<KeyedRecord> sorted(items.size());
+    for (int byte = LOW_BYTES_UNUSED; byte < 16; ++byte) {
+        std::array<std::size_t, 257> start{};
+        for (const KeyedRecord& item : items)
+            ++start[key_byte(item, byte) + 1];
+        if (*std::max_element(start.begin(), start.end()) == items.size())
+            continue;
+        for (std::size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (const KeyedRecord& item : items)
+            sorted[start[key_byte(item, byte)]++] = item;
+        items.swap(sorted);
+    }
+}
+
+void SignatureIndex::build(const std::vector<const unsigned char*>& records, int length,
+                           const LetterCounts& bound)
+{
+    std::vector<KeyedRecord> keyed;
+    keyed.reserve(records.size());
+    for (const unsigned char* record : records) {
+        Key key;
+        if (key_of_record(record, length, bound, key))
+            keyed.push_back({key, record});
+    }
+    sort_by_key(keyed);
+    keys_.clear();
+    group_start_.clear();
+    records_.clear();
+    records_.reserve(keyed.size());
+    for (const auto& [key, record] : keyed) {
+        if (keys_.empty() || !(keys_.back() == key)) {
+            keys_.push_back(key);
+            group_start_.push_back(static_cast<std::int32_t>(records_.size()));
+        }
+        records_.push_back(record);
+    }
+    group_start_.push_back(static_cast<std::int32_t>(records_.size()));
+}
+
+SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts) const
+{
+    Key key;
+    if (!key_of(counts, key))
+        return {0, 0};
+    const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
+    if (found == keys_.end() || !(*found == key))
+        return {0, 0};
+    const std::size_t group = static_cast<std::size_t>(found - keys_.begin());
+    return {group_start_[group], group_start_[group + 1]};
+}
+
+LetterCounts SignatureIndex::counts_of(std::int32_t position) const
+{
+    LetterCounts counts;
+    for (int letter = 0; letter < ALPHABET_SIZE; ++letter)
+        counts[letter] = count_in(keys_[position], letter);
+    return counts;
+}
+
+WordRange SignatureIndex::narrow(WordRange range, int letter, std::int32_t count) const
+{
+    // The counts of `letter` ascend through the range.
+    constexpr std::int32_t SCANNED_RANGE = 8;
+    std::int32_t begin = range.begin;
+    std::int32_t end = range.end;
+    if (end - begin <= SCANNED_RANGE) {
+        while (begin < end && count_in(keys_[begin], letter) < count)
+            ++begin;
+        std::int32_t past = begin;
+        while (past < end && count_in(keys_[past], letter) == count)
+            ++past;
+        return {begin, past};
+    }
+    const auto first = keys_.begin() + begin;
+    const auto last = keys_.begin() + end;
+    const auto below = [letter](const Key& key, std::int32_t n) { return count_in(key, letter) < n; };
+    const auto above = [letter](std::int32_t n, const Key& key) { return n < count_in(key, letter); };
+    const auto low = std::lower_bound(first, last, count, below);
+    const auto high = std::upper_bound(low, last, count, above);
+    return {static_cast<std::int32_t>(low - keys_.begin()), static_cast<std::int32_t>(high - keys_.begin())};
+}

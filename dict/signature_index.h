@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dictionary.h"
+#include "store.h"
+
+// The records of one dictionary that can ever match a target within a bound,
+// grouped by their letter signature, file order kept within a group. A
+// record can match only the multiset of its own letters, and only if it
+// holds nothing but 'a' to 'z' and its stored letter sum is right; the index
+// leaves out the others.
+//
+// Signatures are sorted by the count of 'a', then of 'b', and so on, so the
+// words whose counts of the first letters are fixed form one run of
+// signatures: a WordRange, which narrow() shrinks letter by letter.
+class SignatureIndex {
+  public:
+    struct Key {
+        std::uint64_t high; // 4 bits per letter, 'a' to 'p', 'a' uppermost
+        std::uint64_t low;  // 'q' to 'z', the same way
+    };
+
+    // Positions [begin, end) for record().
+    struct Span {
+        std::int32_t begin;
+        std::int32_t end;
+    };
+
+    // Indexes `records`, each of `length` letters, given in file order,
+    // leaving out those that no target within `bound` can match.
+    void build(const std::vector<const unsigned char*>& records, int length, const LetterCounts& bound);
+
+    // The records spelling exactly `counts`, in file order.
+    Span find(const LetterCounts& counts) const;
+
+    // Every signature.
+    WordRange all() const { return {0, static_cast<std::int32_t>(keys_.size())}; }
+
+    // The signatures in `range` with `count` copies of `letter`; `range`
+    // holds signatures that agree on every letter before `letter`.
+    WordRange narrow(WordRange range, int letter, std::int32_t count) const;
+
+    // The letter counts of signature `position`.
+    LetterCounts counts_of(std::int32_t position) const;
+
+    const unsigned char* record(std::int32_t position) const { return records_[position]; }
+
+  private:
+    std::vector<Key> keys_;                     // distinct signatures, sorted
+    std::vector<std::int32_t> group_start_;     // per signature, into records_
+    std::vector<const unsigned char*> records_; // grouped by signature
+};
