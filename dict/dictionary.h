@@ -51,7 +51,10 @@ LetterCounts count_letters(const char* word);
 std::uint16_t letter_sum_of(const LetterCounts& counts);
 
 // The stored letter_sum of the record that starts at `record`.
-std::uint16_t record_letter_sum(const unsigned char* record);
+inline std::uint16_t record_letter_sum(const unsigned char* record)
+{
+    return static_cast<std::uint16_t>(record[0] | record[1] << 8);
+}
 
 // Stores `sum` as the letter_sum of the record that starts at `record`.
 void encode_letter_sum(std::uint16_t sum, unsigned char* record);

@@ -22,11 +22,6 @@ std::uint16_t letter_sum_of(const LetterCounts& counts)
     return static_cast<std::uint16_t>(sum);
 }
 
-std::uint16_t record_letter_sum(const unsigned char* record)
-{
-    return static_cast<std::uint16_t>(record[0] | record[1] << 8);
-}
-
 void encode_letter_sum(std::uint16_t sum, unsigned char* record)
 {
     record[0] = static_cast<unsigned char>(sum & 0xff);

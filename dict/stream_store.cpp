@@ -80,7 +80,8 @@ const char* next_match()
         if (chunk_next == chunk_records && !read_chunk(record_size))
             return nullptr;
         const unsigned char* record = chunk + chunk_next++ * record_size;
-        if (record_matches(record)) {
+        // The letter sum turns most records away; test it here, in line.
+        if (record_letter_sum(record) == search_target.letter_sum && record_matches(record)) {
             std::memcpy(record_buffer.bytes, record, record_size);
             return reinterpret_cast<const char*>(record_buffer.bytes + RECORD_HEADER_BYTES);
         }
