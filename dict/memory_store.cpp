@@ -61,6 +61,10 @@ static void index_records()
 
 static void load_dictionary(int length)
 {
+    // The blocks are held until the process ends; handing them back then
+    // keeps leak checkers quiet.
+    static const bool released_at_exit = std::atexit(release_dictionary) == 0;
+    (void)released_at_exit;
     MemoryStore& s = memory_store;
     s.loaded_length = length;
     s.record_size = length + RECORD_HEADER_BYTES;
