@@ -1,0 +1,90 @@
+#include "check.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unordered_set>
+
+#include "dict/dictionary.h"
+#include "dict/errors.h"
+#include "files.h"
+#include "records.h"
+
+bool has_problem(const FileReport& report)
+{
+    return report.missing || report.partial_bytes > 0 || report.bad_sum > 0 || report.bad_byte > 0;
+}
+
+// Whether the `length` bytes at `letters` are all 'a' to 'z'; adds their
+// counts to `counts` as far as they are.
+static bool count_record_letters(const unsigned char* letters, int length, LetterCounts& counts)
+{
+    for (int i = 0; i < length; ++i) {
+        if (!is_lower_letter(letters[i]))
+            return false;
+        ++counts[letters[i] - 'a'];
+    }
+    return true;
+}
+
+FileReport check_records(const std::string& bytes, int length)
+{
+    FileReport report;
+    const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
+    report.records = static_cast<long>(bytes.size() / record_size);
+    report.partial_bytes = static_cast<long>(bytes.size() % record_size);
+    std::unordered_set<std::string> seen;
+    for (long i = 0; i < report.records; ++i) {
+        const std::size_t offset = static_cast<std::size_t>(i) * record_size;
+        const auto* record = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+        LetterCounts counts{};
+        if (!count_record_letters(record + RECORD_HEADER_BYTES, length, counts))
+            ++report.bad_byte;
+        else if (record_letter_sum(record) != letter_sum_of(counts))
+            ++report.bad_sum;
+        if (!seen.insert(bytes.substr(offset + RECORD_HEADER_BYTES, length)).second)
+            ++report.duplicates;
+    }
+    return report;
+}
+
+static void require_directory(const std::string& dir)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(dir, error))
+        fail("mkdict: %s: No such file or directory\n", dir.c_str());
+    if (!std::filesystem::is_directory(dir, error))
+        fail("mkdict: %s: Not a directory\n", dir.c_str());
+}
+
+static const char ROW_FORMAT[] = "%-10s %8s %8s %8s %8s %10s\n";
+
+static void print_report(const char* name, const FileReport& report)
+{
+    if (report.missing) {
+        std::printf("%-10s %8s\n", name, "missing");
+        return;
+    }
+    std::printf("%-10s %8ld %8ld %8ld %8ld %10ld\n", name, report.records, report.partial_bytes,
+                report.bad_sum, report.bad_byte, report.duplicates);
+}
+
+void run_check(const CheckOptions& options)
+{
+    require_directory(options.dir);
+    std::printf(ROW_FORMAT, "file", "records", "partial", "bad-sum", "bad-byte", "duplicates");
+    int damaged = 0;
+    for (int length = SHORTEST_WORD_LENGTH; length <= options.max_length; ++length) {
+        FileReport report;
+        std::string bytes;
+        if (read_if_present(dictionary_path(options.dir, length), bytes))
+            report = check_records(bytes, length);
+        else
+            report.missing = true;
+        print_report(DICT_NAMES[length], report);
+        damaged += has_problem(report) ? 1 : 0;
+    }
+    finish_output();
+    if (damaged > 0)
+        fail("mkdict: %s: %d of %d files have problems\n", options.dir.c_str(), damaged,
+             options.max_length - SHORTEST_WORD_LENGTH + 1);
+}

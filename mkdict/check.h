@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "dict/dictionary.h"
+
+// What `mkdict check` finds in the dictionary file of one length.
+struct FileReport {
+    bool missing = false;
+    long records = 0;       // whole records
+    long partial_bytes = 0; // bytes after the last whole record
+    long bad_sum = 0;       // records of letters 'a' to 'z' whose stored letter sum is wrong
+    long bad_byte = 0;      // records holding a byte outside 'a' to 'z'
+    long duplicates = 0;    // records whose word an earlier record holds
+};
+
+// Whether the programs would misbehave on the file: it is missing, or some
+// of its bytes can never match (a trailing partial record, a wrong letter
+// sum, a byte outside 'a' to 'z'). Duplicates are reported but allowed: the
+// programs print such a word once per copy, as designed.
+bool has_problem(const FileReport& report);
+
+// Examines `bytes`, the contents of the dictionary file of `length`.
+FileReport check_records(const std::string& bytes, int length);
+
+struct CheckOptions {
+    std::string dir = ".";
+    int max_length = MAX_WORD_LENGTH; // check size2.dic to this length
+};
+
+// `mkdict check`: prints one line per length to standard output; ends the
+// run with status 1 and "mkdict: DIR: N of M files have problems\n" on
+// standard error when any file has one.
+void run_check(const CheckOptions& options);

@@ -1,0 +1,37 @@
+#include "records.h"
+
+#include "dict/dictionary.h"
+
+std::string encode_record(const std::string& word)
+{
+    std::string record(RECORD_HEADER_BYTES, '\0');
+    unsigned char header[RECORD_HEADER_BYTES];
+    encode_letter_sum(letter_sum_of(count_letters(word.c_str())), header);
+    record[0] = static_cast<char>(header[0]);
+    record[1] = static_cast<char>(header[1]);
+    return record + word;
+}
+
+std::string encode_records(const std::vector<std::string>& words)
+{
+    std::string bytes;
+    for (const std::string& word : words)
+        bytes += encode_record(word);
+    return bytes;
+}
+
+std::string dictionary_path(const std::string& dir, int length)
+{
+    return dir + "/" + DICT_NAMES[length];
+}
+
+int length_from_name(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int length = SHORTEST_WORD_LENGTH; length <= MAX_WORD_LENGTH; ++length) {
+        if (name == DICT_NAMES[length])
+            return length;
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#include "word_collector.h"
+
+WordCollector::WordCollector(const FilterRules& rules, bool keep_duplicates)
+    : rules_(rules), keep_duplicates_(keep_duplicates), by_length_(rules.max_length + 1)
+{
+}
+
+void WordCollector::add_text(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::string_view::size_type end = text.find('\n');
+        add_line(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+void WordCollector::add_line(std::string_view line)
+{
+    FilteredLine filtered = filter_line(line, rules_);
+    switch (filtered.verdict) {
+    case LineVerdict::KEPT:
+        keep(std::move(filtered.word));
+        break;
+    case LineVerdict::BLANK:
+        break;
+    case LineVerdict::UPPER_CASE:
+        ++skipped_.upper_case;
+        break;
+    case LineVerdict::OTHER_BYTE:
+        ++skipped_.other_byte;
+        break;
+    case LineVerdict::WRONG_LENGTH:
+        ++skipped_.wrong_length;
+        break;
+    }
+}
+
+void WordCollector::keep(std::string word)
+{
+    if (!keep_duplicates_ && !seen_.insert(word).second) {
+        ++skipped_.duplicate;
+        return;
+    }
+    by_length_[word.size()].push_back(std::move(word));
+}
