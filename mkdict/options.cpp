@@ -55,6 +55,28 @@ static bool is_option(const std::string& arg)
     return arg.size() > 1 && arg[0] == '-';
 }
 
+// Reads the option that args[i] starts, taking its value from args[i + 1]
+// when it has one there, and moves i onto the option's last argument.
+static Option read_option(const std::vector<std::string>& args, std::size_t& i,
+                          const std::vector<OptionSpec>& specs)
+{
+    const std::string& arg = args[i];
+    const std::string::size_type equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, equals);
+    const OptionSpec* spec = find_option(name, specs);
+    if (spec == nullptr)
+        usage_error("unknown option '" + name + "'");
+    if (equals != std::string::npos && !spec->takes_value)
+        usage_error("option '" + name + "' takes no value");
+    if (equals != std::string::npos)
+        return {spec->long_name, arg.substr(equals + 1)};
+    if (!spec->takes_value)
+        return {spec->long_name, ""};
+    if (++i == args.size())
+        usage_error("option '" + name + "' needs a value");
+    return {spec->long_name, args[i]};
+}
+
 // Reads args[first..] into options, in long form, and operands.
 static Arguments read_arguments(const std::vector<std::string>& args, std::size_t first,
                                 const std::vector<OptionSpec>& specs)
@@ -62,32 +84,14 @@ static Arguments read_arguments(const std::vector<std::string>& args, std::size_
     Arguments read;
     bool options_ended = false;
     for (std::size_t i = first; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options_ended || !is_option(arg)) {
-            read.operands.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
+        if (options_ended || !is_option(args[i])) {
+            read.operands.push_back(args[i]);
+        } else if (args[i] == "--") {
             options_ended = true;
-            continue;
+        } else {
+            read.options.push_back(read_option(args, i, specs));
+            read.help = read.help || read.options.back().long_name == HELP_OPTION.long_name;
         }
-        const std::string::size_type equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
-        const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = find_option(name, specs);
-        if (spec == nullptr)
-            usage_error("unknown option '" + name + "'");
-        Option option{spec->long_name, ""};
-        if (equals != std::string::npos && !spec->takes_value)
-            usage_error("option '" + name + "' takes no value");
-        if (equals != std::string::npos)
-            option.value = arg.substr(equals + 1);
-        else if (spec->takes_value && ++i == args.size())
-            usage_error("option '" + name + "' needs a value");
-        else if (spec->takes_value)
-            option.value = args[i];
-        if (option.long_name == HELP_OPTION.long_name)
-            read.help = true;
-        read.options.push_back(option);
     }
     return read;
 }

@@ -57,6 +57,7 @@ TEST(ParseCommandLine, HelpAndVersion)
     EXPECT_EQ(Command::HELP, parse_command_line({"--help"}).command);
     EXPECT_EQ(Command::HELP, parse_command_line({"-h"}).command);
     EXPECT_EQ(Command::HELP, parse_command_line({"build", "-o", "x", "--help"}).command);
+    EXPECT_EQ(Command::HELP, parse_command_line({"check", "--help", "-m", "8"}).command);
     EXPECT_EQ(Command::HELP, parse_command_line({"list", "-h"}).command); // before the missing file
     EXPECT_EQ(Command::VERSION, parse_command_line({"--version"}).command);
 }
