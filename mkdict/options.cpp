@@ -5,7 +5,7 @@
 
 namespace {
 
-struct OptionSpec {
+struct KnownOption {
     const char* short_name; // "-o"
     const char* long_name;  // "--output"
     bool takes_value;
@@ -24,28 +24,28 @@ struct Arguments {
 
 } // namespace
 
-const OptionSpec HELP_OPTION = {"-h", "--help", false};
-const OptionSpec OUTPUT_OPTION = {"-o", "--output", true};
-const OptionSpec MAX_LENGTH_OPTION = {"-m", "--max-length", true};
-const OptionSpec FOLD_CASE_OPTION = {"-f", "--fold-case", false};
-const OptionSpec KEEP_DUPLICATES_OPTION = {"-d", "--keep-duplicates", false};
-const OptionSpec LENGTH_OPTION = {"-l", "--length", true};
+const KnownOption HELP_OPTION = {"-h", "--help", false};
+const KnownOption OUTPUT_OPTION = {"-o", "--output", true};
+const KnownOption MAX_LENGTH_OPTION = {"-m", "--max-length", true};
+const KnownOption FOLD_CASE_OPTION = {"-f", "--fold-case", false};
+const KnownOption KEEP_DUPLICATES_OPTION = {"-d", "--keep-duplicates", false};
+const KnownOption LENGTH_OPTION = {"-l", "--length", true};
 
-const std::vector<OptionSpec> BUILD_OPTIONS = {HELP_OPTION, OUTPUT_OPTION, MAX_LENGTH_OPTION,
-                                               FOLD_CASE_OPTION, KEEP_DUPLICATES_OPTION};
-const std::vector<OptionSpec> CHECK_OPTIONS = {HELP_OPTION, MAX_LENGTH_OPTION};
-const std::vector<OptionSpec> LIST_OPTIONS = {HELP_OPTION, LENGTH_OPTION};
+const std::vector<KnownOption> BUILD_OPTIONS = {HELP_OPTION, OUTPUT_OPTION, MAX_LENGTH_OPTION,
+                                                FOLD_CASE_OPTION, KEEP_DUPLICATES_OPTION};
+const std::vector<KnownOption> CHECK_OPTIONS = {HELP_OPTION, MAX_LENGTH_OPTION};
+const std::vector<KnownOption> LIST_OPTIONS = {HELP_OPTION, LENGTH_OPTION};
 
 [[noreturn]] static void usage_error(const std::string& problem)
 {
     fail("mkdict: %s\nTry 'mkdict --help'.\n", problem.c_str());
 }
 
-static const OptionSpec* find_option(const std::string& name, const std::vector<OptionSpec>& specs)
+static const KnownOption* find_option(const std::string& name, const std::vector<KnownOption>& known)
 {
-    for (const OptionSpec& spec : specs) {
-        if (name == spec.short_name || name == spec.long_name)
-            return &spec;
+    for (const KnownOption& option : known) {
+        if (name == option.short_name || name == option.long_name)
+            return &option;
     }
     return nullptr;
 }
@@ -58,28 +58,28 @@ static bool is_option(const std::string& arg)
 // Reads the option that args[i] starts, taking its value from args[i + 1]
 // when it has one there, and moves i onto the option's last argument.
 static Option read_option(const std::vector<std::string>& args, std::size_t& i,
-                          const std::vector<OptionSpec>& specs)
+                          const std::vector<KnownOption>& known)
 {
     const std::string& arg = args[i];
     const std::string::size_type equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = find_option(name, specs);
-    if (spec == nullptr)
+    const KnownOption* option = find_option(name, known);
+    if (option == nullptr)
         usage_error("unknown option '" + name + "'");
-    if (equals != std::string::npos && !spec->takes_value)
+    if (equals != std::string::npos && !option->takes_value)
         usage_error("option '" + name + "' takes no value");
     if (equals != std::string::npos)
-        return {spec->long_name, arg.substr(equals + 1)};
-    if (!spec->takes_value)
-        return {spec->long_name, ""};
+        return {option->long_name, arg.substr(equals + 1)};
+    if (!option->takes_value)
+        return {option->long_name, ""};
     if (++i == args.size())
         usage_error("option '" + name + "' needs a value");
-    return {spec->long_name, args[i]};
+    return {option->long_name, args[i]};
 }
 
 // Reads args[first..] into options, in long form, and operands.
 static Arguments read_arguments(const std::vector<std::string>& args, std::size_t first,
-                                const std::vector<OptionSpec>& specs)
+                                const std::vector<KnownOption>& known)
 {
     Arguments read;
     bool options_ended = false;
@@ -89,7 +89,7 @@ static Arguments read_arguments(const std::vector<std::string>& args, std::size_
         } else if (args[i] == "--") {
             options_ended = true;
         } else {
-            read.options.push_back(read_option(args, i, specs));
+            read.options.push_back(read_option(args, i, known));
             read.help = read.help || read.options.back().long_name == HELP_OPTION.long_name;
         }
     }
