@@ -1,0 +1,154 @@
+// The letter-removal enumeration.
+
+#include "dict/removal.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+LetterCounts counts_of(const std::string& word)
+{
+    LetterCounts counts{};
+    for (unsigned char c : word)
+        ++counts[c - 'a'];
+    return counts;
+}
+
+// The letters that `remaining` lacks against `whole`, in alphabetical order.
+std::string removed_letters(const LetterCounts& whole, const LetterCounts& remaining)
+{
+    std::string letters;
+    for (int i = 0; i < ALPHABET_SIZE; ++i)
+        letters.append(static_cast<std::size_t>(whole[i] - remaining[i]), static_cast<char>('a' + i));
+    return letters;
+}
+
+// The letters taken away at each leaf, in the order of the visit. Checks at
+// every leaf that only letters of the word were taken, and after the visit
+// that the counts are whole again.
+std::vector<std::string> leaves_of(const std::string& word, int to_remove)
+{
+    LetterCounts remaining = counts_of(word);
+    const LetterCounts whole = remaining;
+    std::vector<std::string> leaves;
+    LetterRemoval(remaining, to_remove).visit([&] {
+        for (int i = 0; i < ALPHABET_SIZE; ++i) {
+            EXPECT_GE(remaining[i], 0);
+            EXPECT_LE(remaining[i], whole[i]);
+        }
+        leaves.push_back(removed_letters(whole, remaining));
+    });
+    EXPECT_EQ(whole, remaining);
+    return leaves;
+}
+
+// Every choice of `to_remove` positions of the word, its letters sorted;
+// each multiset once, in lexicographic order.
+std::vector<std::string> reference_leaves(const std::string& word, int to_remove)
+{
+    const unsigned positions = static_cast<unsigned>(word.size());
+    std::set<std::string> removed;
+    for (unsigned mask = 0; mask < 1u << positions; ++mask) {
+        if (__builtin_popcount(mask) != to_remove)
+            continue;
+        std::string letters;
+        for (unsigned i = 0; i < positions; ++i) {
+            if (mask >> i & 1)
+                letters += word[i];
+        }
+        std::sort(letters.begin(), letters.end());
+        removed.insert(letters);
+    }
+    return {removed.begin(), removed.end()};
+}
+
+TEST(LetterRemoval, VisitsTheWorkedExamplesInOrder)
+{
+    EXPECT_EQ((std::vector<std::string>{"ab", "ac", "bb", "bc"}), leaves_of("abbc", 2));
+    EXPECT_EQ((std::vector<std::string>{"ei", "el", "en", "es", "et", "il", "in", "is", "it", "ln", "ls",
+                                        "lt", "ns", "nt", "st"}),
+              leaves_of("listen", 2));
+}
+
+struct RemovalCase {
+    const char* word;
+    int to_remove;
+};
+
+const RemovalCase REMOVAL_CASES[] = {
+    {"abbc", 1},                 // one letter: each distinct letter once
+    {"abbc", 3},                 // all but one
+    {"abbc", 4},                 // everything: one leaf that keeps nothing
+    {"aaaa", 2},                 // one letter repeated: one leaf
+    {"zyxwvu", 2},               // the order of the word does not matter
+    {"listen", 3},               // distinct letters: every subset once
+    {"banana", 3},               // several copies of several letters
+    {"mississippi", 4},          // four kinds of letter, up to four copies
+    {"mississippi", 7},          // ... most of them taken
+    {"aabbccdd", 4},             // pairs throughout
+    {"zzzzyyyxxw", 5},           // counts falling towards the end
+    {"qwertyuiopasdfghjklz", 3}, // many letters
+};
+
+TEST(LetterRemoval, VisitsEveryMultisetOnceInLexicographicOrder)
+{
+    for (const RemovalCase& c : REMOVAL_CASES) {
+        SCOPED_TRACE(std::string(c.word) + " less " + std::to_string(c.to_remove));
+        EXPECT_EQ(reference_leaves(c.word, c.to_remove), leaves_of(c.word, c.to_remove));
+    }
+}
+
+// The letters kept at each leaf of a 100000-letter word over a, b and c
+// with five letters kept, as counts of a, b and c.
+using Kept = std::tuple<int, int, int>;
+
+std::vector<Kept> kept_of_long_word()
+{
+    LetterCounts remaining{};
+    remaining[0] = 50000;
+    remaining[1] = 30000;
+    remaining[2] = 20000;
+    std::vector<Kept> kept;
+    LetterRemoval(remaining, 100000 - 5).visit([&] {
+        kept.emplace_back(remaining[0], remaining[1], remaining[2]);
+    });
+    return kept;
+}
+
+TEST(LetterRemovalDeathTest, LongWordNeedsNeitherDeepRecursionNorWandering)
+{
+    // In a child first, on a stack of 1 MiB that one level per removed
+    // letter would overflow, and with an alarm that ends a search that
+    // wanders through dead branches.
+    ASSERT_EXIT(
+        {
+            rlimit stack;
+            getrlimit(RLIMIT_STACK, &stack);
+            stack.rlim_cur = 1 << 20;
+            setrlimit(RLIMIT_STACK, &stack);
+            alarm(10);
+            std::_Exit(kept_of_long_word().size() == 21 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+
+    // Taking away more copies first means keeping fewer: the kept counts
+    // of a rise, and of b within the same a. C(7, 2) = 21 leaves.
+    std::vector<Kept> expected;
+    for (int a = 0; a <= 5; ++a) {
+        for (int b = 0; a + b <= 5; ++b)
+            expected.emplace_back(a, b, 5 - a - b);
+    }
+    ASSERT_EQ(21u, expected.size());
+    EXPECT_EQ(expected, kept_of_long_word());
+}
+
+} // namespace

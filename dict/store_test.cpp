@@ -1,0 +1,288 @@
+// The store contract of store.h, run against the store that the binary
+// links: the memory store (MAX_WORD_LENGTH 10), or the streamed store
+// (MAX_WORD_LENGTH 8, built with STORE_TEST_STREAMED).
+
+#include "dict/store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dict/dictionary.h"
+#include "tests/fixture.h"
+
+namespace {
+
+// The suites are named after the store, so that the results of the two
+// binaries tell them apart.
+#ifdef STORE_TEST_STREAMED
+#define STORE_TEST StreamedStoreContract
+#define STORE_DEATH_TEST StreamedStoreContractDeathTest
+// The streamed store hands back every word as a terminated string.
+constexpr bool WORDS_TERMINATED = true;
+#else
+#define STORE_TEST MemoryStoreContract
+#define STORE_DEATH_TEST MemoryStoreContractDeathTest
+constexpr bool WORDS_TERMINATED = false;
+#endif
+
+// Goes on with the scan to its end and collects the matches.
+std::vector<std::string> rest_of_scan()
+{
+    const std::size_t length = static_cast<std::size_t>(search_target.length);
+    std::vector<std::string> found;
+    while (const char* match = next_match()) {
+        found.emplace_back(match, length);
+        if (WORDS_TERMINATED) {
+            EXPECT_EQ('\0', match[length]) << found.back();
+        }
+        if (found.size() > 1000000) {
+            ADD_FAILURE() << "the scan does not end";
+            break;
+        }
+    }
+    return found;
+}
+
+// Sets the target to the letters of `word` and collects every match.
+std::vector<std::string> matches_of(const std::string& word)
+{
+    EXPECT_EQ(0, target_from_word(word.c_str()));
+    return rest_of_scan();
+}
+
+std::string next_word()
+{
+    const char* match = next_match();
+    return match == nullptr ? "(end)" : std::string(match, static_cast<std::size_t>(search_target.length));
+}
+
+// A record whose letter_sum field holds `sum`, whatever its letters add up to.
+std::string record_with_sum(unsigned sum, const std::string& letters)
+{
+    return std::string{static_cast<char>(sum & 0xff), static_cast<char>(sum >> 8)} + letters;
+}
+
+// The target abcd has the letter sum 0 + 1 + 2 + 3 = 6.
+const std::string FOUR_LETTER_RECORDS = dictionary_record("wxyz")    // first record
+                                        + dictionary_record("abcd")  // the target itself
+                                        + dictionary_record("dcba")  // another order
+                                        + dictionary_record("bbcc")  // the sum of abcd, other letters
+                                        + dictionary_record("abcd")  // stored twice
+                                        + record_with_sum(6, "Abcd") // the sum of abcd, a byte not a to z
+                                        + record_with_sum(6, "ab{c") // ... or the byte after z
+                                        + record_with_sum(7, "abcd") // the letters of abcd, a wrong sum
+                                        + dictionary_record("abce")  // one letter off
+                                        + dictionary_record("cadb"); // last record
+
+const std::vector<std::string> ANAGRAMS_OF_ABCD = {"abcd", "dcba", "abcd", "cadb"};
+
+// Each test runs in a fresh directory with no dictionary held.
+class STORE_TEST : public testing::Test {
+  protected:
+    void SetUp() override { release_dictionary(); }
+
+    TempDir dir_;
+    ChangeDirectory in_dir_{dir_.path()};
+};
+
+using STORE_DEATH_TEST = STORE_TEST;
+
+struct ScanCase {
+    const char* target;
+    std::vector<std::string> expected;
+};
+
+const ScanCase FOUR_LETTER_CASES[] = {
+    {"abcd", ANAGRAMS_OF_ABCD}, // file order, a duplicate twice, every impostor passed over
+    {"bcda", ANAGRAMS_OF_ABCD}, // the target's own spelling does not matter
+    {"cbcb", {"bbcc"}},         // a record passed over by one target matches its own
+    {"zyxw", {"wxyz"}},         // the first record
+    {"ecba", {"abce"}},         // one letter apart, nothing shared
+    {"dddd", {}},               // no match
+};
+
+TEST_F(STORE_TEST, ReturnsTheAnagramsInFileOrder)
+{
+    write_file(dir_.file("size4.dic"), FOUR_LETTER_RECORDS);
+    for (const ScanCase& c : FOUR_LETTER_CASES) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(c.expected, matches_of(c.target));
+    }
+}
+
+TEST_F(STORE_TEST, SameLengthAgainRescansWithoutOpeningTheFile)
+{
+    write_file(dir_.file("size4.dic"), FOUR_LETTER_RECORDS);
+    EXPECT_EQ(ANAGRAMS_OF_ABCD, matches_of("abcd"));
+    // Opening the file again would now end the run.
+    std::filesystem::remove(dir_.file("size4.dic"));
+    EXPECT_EQ(ANAGRAMS_OF_ABCD, matches_of("abcd"));
+    EXPECT_EQ((std::vector<std::string>{"wxyz"}), matches_of("zyxw"));
+    EXPECT_EQ(ANAGRAMS_OF_ABCD, matches_of("dcba"));
+}
+
+TEST_F(STORE_TEST, AbandonedScanRestartsAtTheFirstRecord)
+{
+    write_file(dir_.file("size4.dic"), FOUR_LETTER_RECORDS);
+    ASSERT_EQ(0, target_from_word("abcd"));
+    EXPECT_EQ("abcd", next_word());
+    EXPECT_EQ("dcba", next_word());
+    // wxyz lies before the point where the scan was left.
+    EXPECT_EQ((std::vector<std::string>{"wxyz"}), matches_of("zyxw"));
+    ASSERT_EQ(0, target_from_word("abcd"));
+    EXPECT_EQ("abcd", next_word());
+    EXPECT_EQ(ANAGRAMS_OF_ABCD, matches_of("abcd"));
+}
+
+TEST_F(STORE_TEST, AlternatingLengthsEachFindTheirWords)
+{
+    const std::string longest =
+        std::string("jihgfedcba").substr(0, static_cast<std::size_t>(MAX_WORD_LENGTH));
+    std::string longest_reversed = longest;
+    std::reverse(longest_reversed.begin(), longest_reversed.end());
+    write_file(dir_.file("size4.dic"), FOUR_LETTER_RECORDS);
+    write_dictionary(dir_.path(), "size3.dic", {"act", "dog", "cat", "tac"});
+    write_dictionary(dir_.path(), DICT_NAMES[MAX_WORD_LENGTH], {longest_reversed, longest});
+
+    const ScanCase sequence[] = {
+        {"tca", {"act", "cat", "tac"}},                 // the first length
+        {"abcd", ANAGRAMS_OF_ABCD},                     // a longer length after a shorter one
+        {"god", {"dog"}},                               // and back
+        {"dcba", ANAGRAMS_OF_ABCD},                     // the second again, reopened
+        {longest.c_str(), {longest_reversed, longest}}, // the longest length
+        {"cat", {"act", "cat", "tac"}},                 // the shorter words end where they should
+    };
+    for (const ScanCase& c : sequence) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(c.expected, matches_of(c.target));
+    }
+}
+
+TEST_F(STORE_TEST, TrailingPartialRecordIsNeverReturned)
+{
+    const std::string cut_record = dictionary_record("bacd");
+    for (int whole : {0, 2}) {
+        for (std::size_t cut = 1; cut < cut_record.size(); ++cut) {
+            SCOPED_TRACE(std::to_string(whole) + " records and " + std::to_string(cut) + " bytes");
+            release_dictionary();
+            const std::vector<std::string> words =
+                whole == 0 ? std::vector<std::string>{} : std::vector<std::string>{"abcd", "dcba"};
+            std::string bytes;
+            for (const std::string& word : words)
+                bytes += dictionary_record(word);
+            write_file(dir_.file("size4.dic"), bytes + cut_record.substr(0, cut));
+            EXPECT_EQ(words, matches_of("abcd"));
+        }
+    }
+}
+
+TEST_F(STORE_TEST, LongFileIsScannedWholeInFileOrder)
+{
+    // Enough 3-letter records to span several blocks and stream buffers,
+    // with records across their edges, and a partial record at the end.
+    std::vector<std::string> words;
+    unsigned seed = 12345;
+    for (int i = 0; i < 20011; ++i) {
+        std::string word;
+        for (int j = 0; j < 3; ++j) {
+            seed = seed * 1103515245u + 12345u;
+            word += static_cast<char>('a' + (seed >> 16) % 6);
+        }
+        words.push_back(word);
+    }
+    std::string bytes;
+    for (const std::string& word : words)
+        bytes += dictionary_record(word);
+    write_file(dir_.file("size3.dic"), bytes + dictionary_record("abc").substr(0, 3));
+
+    for (const char* target : {"abc", "aaa", "fed", "bbf", "cce", "ffa"}) {
+        SCOPED_TRACE(target);
+        // Reference model: the words whose sorted letters equal the target's.
+        std::string sorted_target = target;
+        std::sort(sorted_target.begin(), sorted_target.end());
+        std::vector<std::string> expected;
+        for (const std::string& word : words) {
+            std::string letters = word;
+            std::sort(letters.begin(), letters.end());
+            if (letters == sorted_target)
+                expected.push_back(word);
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected, matches_of(target));
+    }
+}
+
+TEST_F(STORE_TEST, ScanStaysEndedUntilTheNextTarget)
+{
+    for (int records : {0, 1}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        release_dictionary();
+        const std::vector<std::string> words(static_cast<std::size_t>(records), "abcd");
+        write_dictionary(dir_.path(), "size4.dic", words);
+        for (int target = 0; target < 2; ++target) {
+            EXPECT_EQ(words, matches_of("abcd"));
+            EXPECT_EQ(nullptr, next_match());
+            EXPECT_EQ(nullptr, next_match());
+        }
+    }
+}
+
+TEST_F(STORE_TEST, LengthsAboveTheLongestOpenNothingAndFindNothing)
+{
+    write_file(dir_.file("size4.dic"), FOUR_LETTER_RECORDS);
+    const int lengths[] = {MAX_WORD_LENGTH + 1, MAX_WORD_LENGTH + 2, 100, 101};
+    for (int length : lengths) {
+        SCOPED_TRACE(length);
+        // A plausible file for the length, which must not be read.
+        const std::string word(static_cast<std::size_t>(length), 'a');
+        write_dictionary(dir_.path(), "size" + std::to_string(length) + ".dic", {word});
+        EXPECT_EQ(1, target_from_word(word.c_str()));
+
+        LetterCounts counts{};
+        counts[0] = length;
+        target_from_counts(counts, length);
+        EXPECT_EQ(nullptr, next_match());
+        EXPECT_EQ(nullptr, next_match());
+        // A dictionary length works as before.
+        EXPECT_EQ(ANAGRAMS_OF_ABCD, matches_of("abcd"));
+    }
+}
+
+TEST_F(STORE_DEATH_TEST, MissingFileEndsTheRunNamingIt)
+{
+    EXPECT_EXIT(target_from_word("abcd"), testing::ExitedWithCode(1), "^ERROR: file size4\\.dic not found$");
+
+    write_dictionary(dir_.path(), "size3.dic", {"cat"});
+    EXPECT_EXIT(
+        {
+            matches_of("act");
+            target_from_word("abcde");
+        },
+        testing::ExitedWithCode(1), "^ERROR: file size5\\.dic not found$");
+}
+
+TEST_F(STORE_DEATH_TEST, UnreadableFileEndsTheRun)
+{
+    // A directory opens like a file in some systems, but cannot be read.
+    std::filesystem::create_directory(dir_.file("size4.dic"));
+    EXPECT_EXIT(
+        {
+            target_from_word("abcd");
+            next_match();
+        },
+        testing::ExitedWithCode(1), "^ERROR: file size4\\.dic could not be read$");
+}
+
+TEST_F(STORE_DEATH_TEST, LengthOneHasNoFileName)
+{
+    LetterCounts counts{};
+    counts[0] = 1;
+    EXPECT_EXIT(target_from_counts(counts, 1), testing::ExitedWithCode(1), "^ERROR: file  not found$");
+}
+
+} // namespace
