@@ -4,8 +4,10 @@
 
 #include "dictionary.h"
 
-// The dictionary store: the only code that reads dictionary files. Each
-// program links exactly one store (memory_store.cpp or stream_store.cpp).
+// The DictionaryStore contract: the only code that reads dictionary files.
+// Each program links exactly one store: the MemoryStore (memory_store.cpp),
+// which reads a length's file once and keeps it, or the StreamStore
+// (stream_store.cpp), which keeps the file open and reads it on every scan.
 //
 // The store holds the dictionary of the length selected last. A length
 // above MAX_WORD_LENGTH has no file: selecting it opens nothing and its
