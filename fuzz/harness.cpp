@@ -1,0 +1,52 @@
+#include "harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+void fuzz_check_failed(const char* condition, const char* file, int line)
+{
+    std::fprintf(stderr, "%s:%d: expectation failed: %s\n", file, line, condition);
+    std::abort();
+}
+
+static std::string scratch_directory;
+
+static void remove_scratch_directory()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_directory, ignored);
+}
+
+void enter_scratch_directory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "muddle-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
+        std::perror("cannot make a scratch directory");
+        std::exit(2);
+    }
+    scratch_directory = pattern;
+    std::atexit(remove_scratch_directory);
+}
+
+void write_scratch_file(const char* name, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(name, "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fclose(file) != 0) {
+        std::perror(name);
+        std::exit(2);
+    }
+}
+
+std::string record_of(const std::string& word)
+{
+    unsigned sum = 0;
+    for (unsigned char c : word)
+        sum += c - unsigned{'a'};
+    std::string record;
+    record += static_cast<char>(sum & 0xff);
+    record += static_cast<char>(sum >> 8 & 0xff);
+    return record + word;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// How a run ends inside a fuzz target: errors.cpp here throws it where the
+// programs' own errors.cpp ends the process, so that one process can run
+// input after input.
+struct RunEnded {
+    int status;          // what the process would have exited with
+    std::string message; // what it would have written last to standard error
+};

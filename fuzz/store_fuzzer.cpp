@@ -1,0 +1,190 @@
+// Fuzz target: a store on a dictionary file of arbitrary bytes, built once
+// with each store. For every target the store must return exactly the words
+// that a plain scan of the file's whole records finds, in file order; both
+// builds are held to the same scan, so the two stores agree. The store's
+// narrowing must never rule out letters that some matching word has.
+//
+// The input: byte 0 picks the length ('2' for 2, on up to the longest of the
+// build, then round again), byte 1 holds the flags below as bits of the
+// byte, byte 2 the number of targets ('0' for 1 up to '7' for 8), then the
+// letters of each target, one byte a letter ('a' to 'z', any other byte
+// counted modulo 26), then the file's bytes. Repeating them makes files of
+// many blocks out of short inputs.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dict/dictionary.h"
+#include "dict/store.h"
+#include "harness.h"
+
+namespace {
+
+constexpr unsigned FIX_LETTER_SUMS = 1; // store in each record the letter sum of its bytes
+constexpr unsigned BOUNDED = 2;         // narrow target_bound to the targets' letters
+constexpr unsigned ABANDON_SCANS = 4;   // give up each first scan after one word, then start again
+constexpr unsigned REPEAT = 8;          // repeat the file's bytes up to 8 KiB times 1 + flags / 16
+constexpr std::size_t REPEAT_UNIT_BYTES = 8192;
+constexpr int MOST_TARGETS = 8;
+
+struct Input {
+    int length = 0;
+    unsigned flags = 0;
+    std::vector<LetterCounts> targets;
+    std::string file;
+};
+
+bool read_input(const std::uint8_t* data, std::size_t size, Input& input)
+{
+    if (size < 3)
+        return false;
+    const int lengths = MAX_WORD_LENGTH - SHORTEST_WORD_LENGTH + 1;
+    input.length = SHORTEST_WORD_LENGTH + static_cast<int>(static_cast<unsigned>(data[0] - '2') % lengths);
+    input.flags = data[1];
+    const std::size_t targets = static_cast<unsigned>(data[2] - '0') % MOST_TARGETS + 1;
+    const std::size_t length = static_cast<std::size_t>(input.length);
+    std::size_t at = 3;
+    for (std::size_t t = 0; t < targets && at + length <= size; ++t, at += length) {
+        LetterCounts counts{};
+        for (std::size_t i = 0; i < length; ++i)
+            ++counts[static_cast<unsigned>(data[at + i] - 'a') % ALPHABET_SIZE];
+        input.targets.push_back(counts);
+    }
+    input.file.assign(reinterpret_cast<const char*>(data) + at, size - at);
+    return true;
+}
+
+// Repeats `bytes` whole until they fill at least `size` bytes.
+void repeat(std::string& bytes, std::size_t size)
+{
+    const std::string once = bytes;
+    while (bytes.size() < size)
+        bytes += once;
+}
+
+void fix_letter_sums(std::string& file, int length)
+{
+    const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
+    for (std::size_t at = 0; at + record_size <= file.size(); at += record_size) {
+        unsigned sum = 0;
+        for (std::size_t i = RECORD_HEADER_BYTES; i < record_size; ++i)
+            sum += static_cast<unsigned char>(file[at + i]) - unsigned{'a'};
+        file[at] = static_cast<char>(sum & 0xff);
+        file[at + 1] = static_cast<char>(sum >> 8 & 0xff);
+    }
+}
+
+LetterCounts unbounded()
+{
+    LetterCounts bound;
+    bound.fill(std::numeric_limits<std::int32_t>::max());
+    return bound;
+}
+
+LetterCounts bound_of(const std::vector<LetterCounts>& targets)
+{
+    LetterCounts bound{};
+    for (const LetterCounts& counts : targets) {
+        for (int i = 0; i < ALPHABET_SIZE; ++i)
+            bound[i] = std::max(bound[i], counts[i]);
+    }
+    return bound;
+}
+
+// The match rule, written out plainly: the stored sum is the target's, and
+// the letters, sorted, are the target's letters in order.
+bool spells(const unsigned char* record, int length, const LetterCounts& counts)
+{
+    unsigned sum = 0;
+    std::string wanted;
+    for (int i = 0; i < ALPHABET_SIZE; ++i) {
+        sum += static_cast<unsigned>(i * counts[i]);
+        wanted.append(static_cast<std::size_t>(counts[i]), static_cast<char>('a' + i));
+    }
+    if ((record[0] | record[1] << 8) != static_cast<int>(sum & 0xffff))
+        return false;
+    std::string letters(reinterpret_cast<const char*>(record) + RECORD_HEADER_BYTES,
+                        static_cast<std::size_t>(length));
+    std::sort(letters.begin(), letters.end());
+    return letters == wanted;
+}
+
+// The words of the file that spell `counts`, in file order; the shared
+// match test must say the same of every record.
+std::vector<std::string> plain_scan(const std::string& file, int length, const LetterCounts& counts)
+{
+    const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at + record_size <= file.size(); at += record_size) {
+        const auto* record = reinterpret_cast<const unsigned char*>(file.data() + at);
+        const bool match = spells(record, length, counts);
+        FUZZ_CHECK(record_matches(record) == match);
+        if (match)
+            words.push_back(file.substr(at + RECORD_HEADER_BYTES, static_cast<std::size_t>(length)));
+    }
+    return words;
+}
+
+std::vector<std::string> scan(int length)
+{
+    std::vector<std::string> words;
+    while (const char* match = next_match())
+        words.emplace_back(match, static_cast<std::size_t>(length));
+    return words;
+}
+
+// Narrows the words of `length` to the target's letters one letter at a
+// time: while some word matches, no step may leave the range empty, and a
+// single signature left at the end is the target's.
+void check_narrowing(int length, const LetterCounts& counts, bool some_word_matches)
+{
+    WordRange range = words_of_length(length);
+    for (int letter = 0; letter < ALPHABET_SIZE; ++letter) {
+        range = narrow_words(range, letter, counts[letter]);
+        FUZZ_CHECK(!some_word_matches || !is_empty(range));
+    }
+    LetterCounts single;
+    if (!is_empty(range) && single_signature(range, single))
+        FUZZ_CHECK(single == counts);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    enter_scratch_directory();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Input input;
+    if (!read_input(data, size, input))
+        return 0;
+    if ((input.flags & REPEAT) && !input.file.empty())
+        repeat(input.file, REPEAT_UNIT_BYTES * (1 + (input.flags >> 4)));
+    if (input.flags & FIX_LETTER_SUMS)
+        fix_letter_sums(input.file, input.length);
+    release_dictionary();
+    write_scratch_file(DICT_NAMES[input.length], input.file);
+    target_bound = input.flags & BOUNDED ? bound_of(input.targets) : unbounded();
+
+    for (const LetterCounts& counts : input.targets) {
+        target_from_counts(counts, input.length);
+        const std::vector<std::string> expected = plain_scan(input.file, input.length, counts);
+        if (input.flags & ABANDON_SCANS) {
+            const char* first = next_match();
+            FUZZ_CHECK((first == nullptr) == expected.empty());
+            if (first != nullptr)
+                FUZZ_CHECK(std::string(first, static_cast<std::size_t>(input.length)) == expected.front());
+            target_from_counts(counts, input.length);
+        }
+        FUZZ_CHECK(scan(input.length) == expected);
+        check_narrowing(input.length, counts, !expected.empty());
+    }
+    return 0;
+}
