@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 void fuzz_check_failed(const char* condition, const char* file, int line)
 {
-    std::fprintf(stderr, "%s:%d: expectation failed: %s\n", file, line, condition);
+    // Where the sanitizers report, which is still open when libFuzzer has
+    // closed the target's standard error.
+    const std::string summary =
+        std::string(file) + ":" + std::to_string(line) + ": expectation failed: " + condition;
+    __sanitizer_report_error_summary(summary.c_str());
     std::abort();
 }
 

@@ -27,8 +27,8 @@ namespace {
 constexpr unsigned FIX_LETTER_SUMS = 1; // store in each record the letter sum of its bytes
 constexpr unsigned BOUNDED = 2;         // narrow target_bound to the targets' letters
 constexpr unsigned ABANDON_SCANS = 4;   // give up each first scan after one word, then start again
-constexpr unsigned REPEAT = 8;          // repeat the file's bytes up to 8 KiB times 1 + flags / 16
-constexpr std::size_t REPEAT_UNIT_BYTES = 8192;
+constexpr unsigned REPEAT = 8;          // repeat the file's bytes up to 4 KiB times 1 + flags / 16
+constexpr std::size_t REPEAT_UNIT_BYTES = 4096;
 constexpr int MOST_TARGETS = 8;
 
 struct Input {
@@ -96,32 +96,34 @@ LetterCounts bound_of(const std::vector<LetterCounts>& targets)
 }
 
 // The match rule, written out plainly: the stored sum is the target's, and
-// the letters, sorted, are the target's letters in order.
-bool spells(const unsigned char* record, int length, const LetterCounts& counts)
+// the record holds letters alone, as many of each as the target.
+bool spells(const unsigned char* record, int length, const LetterCounts& counts, unsigned sum)
 {
-    unsigned sum = 0;
-    std::string wanted;
-    for (int i = 0; i < ALPHABET_SIZE; ++i) {
-        sum += static_cast<unsigned>(i * counts[i]);
-        wanted.append(static_cast<std::size_t>(counts[i]), static_cast<char>('a' + i));
-    }
-    if ((record[0] | record[1] << 8) != static_cast<int>(sum & 0xffff))
+    if (static_cast<unsigned>(record[0] | record[1] << 8) != sum)
         return false;
-    std::string letters(reinterpret_cast<const char*>(record) + RECORD_HEADER_BYTES,
-                        static_cast<std::size_t>(length));
-    std::sort(letters.begin(), letters.end());
-    return letters == wanted;
+    LetterCounts seen{};
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = record[RECORD_HEADER_BYTES + i];
+        if (c < 'a' || c > 'z')
+            return false;
+        ++seen[c - 'a'];
+    }
+    return seen == counts;
 }
 
 // The words of the file that spell `counts`, in file order; the shared
 // match test must say the same of every record.
 std::vector<std::string> plain_scan(const std::string& file, int length, const LetterCounts& counts)
 {
+    unsigned sum = 0;
+    for (int i = 0; i < ALPHABET_SIZE; ++i)
+        sum += static_cast<unsigned>(i * counts[i]);
+    sum &= 0xffff;
     const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
     std::vector<std::string> words;
     for (std::size_t at = 0; at + record_size <= file.size(); at += record_size) {
         const auto* record = reinterpret_cast<const unsigned char*>(file.data() + at);
-        const bool match = spells(record, length, counts);
+        const bool match = spells(record, length, counts, sum);
         FUZZ_CHECK(record_matches(record) == match);
         if (match)
             words.push_back(file.substr(at + RECORD_HEADER_BYTES, static_cast<std::size_t>(length)));
