@@ -386,8 +386,9 @@ TEST(HostileInput, UnreadableDictionary)
         write_dictionaries(dir.path(), c.words, LONGEST_DICTIONARY);
         std::filesystem::permissions(dir.file(c.locked), std::filesystem::perms::none);
 
-        if (run_without_override("/bin/cat", {c.locked}, dir.path()).status == 0)
-            GTEST_SKIP() << "cannot make a file unreadable here";
+        const RunResult probe = run_without_override("/bin/cat", {c.locked}, dir.path());
+        if (probe.status == 0 || probe.err.find("Permission denied") == std::string::npos)
+            GTEST_SKIP() << "cannot make a file unreadable here: " << probe.err;
         expect_outcome(c.expected, run_without_override(c.program.path, c.args, dir.path()));
     }
 }
