@@ -47,16 +47,24 @@ static int read_block(std::FILE* file, const char* name)
     return records;
 }
 
-static void index_records()
+static void list_records()
 {
     MemoryStore& s = memory_store;
-    std::vector<const unsigned char*> records;
     for (int block = 0; block <= s.last_block; ++block) {
         const int count = block == s.last_block ? s.last_block_records : s.records_per_block;
         for (int i = 0; i < count; ++i)
-            records.push_back(s.blocks[block] + static_cast<std::size_t>(i) * s.record_size);
+            s.records.push_back(s.blocks[block] + static_cast<std::size_t>(i) * s.record_size);
     }
-    s.index.build(records, s.loaded_length, target_bound);
+}
+
+// A single target is cheaper scanned than indexed; the index is built when
+// a second target of the length, or a narrowing search, asks for it.
+static void index_records()
+{
+    MemoryStore& s = memory_store;
+    if (!s.indexed)
+        s.index.build(s.records, s.loaded_length, target_bound);
+    s.indexed = true;
 }
 
 static void load_dictionary(int length)
@@ -80,7 +88,7 @@ static void load_dictionary(int length)
     }
     std::fclose(file);
     s.last_block = static_cast<int>(s.blocks.size()) - 1;
-    index_records();
+    list_records();
 }
 
 // Holds the dictionary of `length`: loads it unless it is held already.
@@ -98,22 +106,36 @@ static void hold_dictionary(int length)
 
 void select_dictionary(int length)
 {
-    hold_dictionary(length);
-    memory_store.scan = memory_store.index.find(search_target.counts);
+    MemoryStore& s = memory_store;
+    if (length == s.loaded_length)
+        index_records();
+    else
+        hold_dictionary(length);
+    if (s.indexed)
+        s.scan = s.index.find(search_target.counts);
+    else
+        s.scan = {0, static_cast<std::int32_t>(s.records.size())};
 }
 
 const char* next_match()
 {
     MemoryStore& s = memory_store;
-    if (s.scan.begin == s.scan.end)
-        return nullptr;
-    s.current_record = s.index.record(s.scan.begin++);
-    return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
+    while (s.scan.begin < s.scan.end) {
+        if (s.indexed) {
+            s.current_record = s.index.record(s.scan.begin++);
+            return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
+        }
+        s.current_record = s.records[static_cast<std::size_t>(s.scan.begin++)];
+        if (record_matches(s.current_record))
+            return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
+    }
+    return nullptr;
 }
 
 WordRange words_of_length(int length)
 {
     hold_dictionary(length);
+    index_records();
     return memory_store.index.all();
 }
 

@@ -10,7 +10,8 @@
 // holding records_per_block whole records except the last, which holds
 // last_block_records (1 to records_per_block). A record never spans two
 // blocks. The table of blocks grows as the file needs. Beside the blocks,
-// an index finds the records of a target's letters without a scan.
+// once more than one target asks for the length, an index finds the records
+// of a target's letters without a scan.
 
 constexpr int BLOCK_BYTES = 32767;
 
@@ -21,9 +22,13 @@ struct MemoryStore {
     int last_block_records = 0; // records in the last block
     int last_block = -1;        // index of the last block; -1 when empty
     std::vector<unsigned char*> blocks;
-    SignatureIndex index;                          // of every record held
-    SignatureIndex::Span scan = {0, 0};            // the target's records not yet returned
-    const unsigned char* current_record = nullptr; // returned last
+    std::vector<const unsigned char*> records; // every whole record, in file order
+    bool indexed = false;                      // index holds the records
+    SignatureIndex index;
+    // Positions still to examine: in index, the target's records; before
+    // the index is built, every record.
+    SignatureIndex::Span scan = {0, 0};
+    const unsigned char* current_record = nullptr; // examined last
 };
 
 extern MemoryStore memory_store;

@@ -41,14 +41,21 @@ static Key key_of_letter(int letter)
 // False when some count does not fit in a key; no record has such counts.
 static bool key_of(const LetterCounts& counts, Key& key)
 {
-    key = {0, 0};
-    for (int letter = 0; letter < ALPHABET_SIZE; ++letter) {
-        if (counts[letter] < 0 || counts[letter] > LARGEST_COUNT)
-            return false;
-        const std::uint64_t count = static_cast<std::uint64_t>(counts[letter]);
-        (letter < LETTERS_IN_HIGH ? key.high : key.low) |= count << shift_of(letter);
+    std::uint32_t all_bits = 0; // a count below 0 or above 15 sets a bit above 3
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    for (int letter = 0; letter < LETTERS_IN_HIGH; ++letter) {
+        const std::uint32_t count = static_cast<std::uint32_t>(counts[letter]);
+        all_bits |= count;
+        high = high << BITS_PER_LETTER | (count & LARGEST_COUNT);
     }
-    return true;
+    for (int letter = LETTERS_IN_HIGH; letter < ALPHABET_SIZE; ++letter) {
+        const std::uint32_t count = static_cast<std::uint32_t>(counts[letter]);
+        all_bits |= count;
+        low = low << BITS_PER_LETTER | (count & LARGEST_COUNT);
+    }
+    key = {high, low << shift_of(ALPHABET_SIZE - 1)};
+    return (all_bits & ~std::uint32_t{LARGEST_COUNT}) == 0;
 }
 
 static const std::array<Key, ALPHABET_SIZE> LETTER_KEYS = [] {
@@ -83,34 +90,6 @@ struct KeyedRecord {
     const unsigned char* record;
 };
 
-// Byte `byte` of `item`'s key, counting from the low end of `low`
-// (0 to 7) on to `high` (8 to 15).
-static unsigned key_byte(const KeyedRecord& item, int byte)
-{
-    const std::uint64_t part = byte < 8 ? item.key.low : item.key.high;
-    return static_cast<unsigned>(part >> (8 * (byte % 8)) & 0xff);
-}
-
-// Sorts by key, keeping the order of equal keys: a least-significant-digit
-// radix sort, one pass per key byte that differs between the items.
-static void sort_by_key(std::vector<KeyedRecord>& items)
-{
-    constexpr int LOW_BYTES_UNUSED = 3; // 'q' to 'z' take 40 of low's 64 bits
-    std::vector<KeyedRecord> sorted(items.size());
-    for (int byte = LOW_BYTES_UNUSED; byte < 16; ++byte) {
-        std::array<std::size_t, 257> start{};
-        for (const KeyedRecord& item : items)
-            ++start[key_byte(item, byte) + 1];
-        if (*std::max_element(start.begin(), start.end()) == items.size())
-            continue;
-        for (std::size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        for (const KeyedRecord& item : items)
-            sorted[start[key_byte(item, byte)]++] = item;
-        items.swap(sorted);
-    }
-}
-
 void SignatureIndex::build(const std::vector<const unsigned char*>& records, int length,
                            const LetterCounts& bound)
 {
@@ -121,7 +100,8 @@ void SignatureIndex::build(const std::vector<const unsigned char*>& records, int
         if (key_of_record(record, length, bound, key))
             keyed.push_back({key, record});
     }
-    sort_by_key(keyed);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const KeyedRecord& a, const KeyedRecord& b) { return a.key < b.key; });
     keys_.clear();
     group_start_.clear();
     records_.clear();
@@ -151,8 +131,12 @@ SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts) const
 LetterCounts SignatureIndex::counts_of(std::int32_t position) const
 {
     LetterCounts counts;
-    for (int letter = 0; letter < ALPHABET_SIZE; ++letter)
-        counts[letter] = count_in(keys_[position], letter);
+    std::uint64_t high = keys_[position].high;
+    std::uint64_t low = keys_[position].low >> shift_of(ALPHABET_SIZE - 1);
+    for (int letter = LETTERS_IN_HIGH - 1; letter >= 0; --letter, high >>= BITS_PER_LETTER)
+        counts[letter] = static_cast<std::int32_t>(high & LARGEST_COUNT);
+    for (int letter = ALPHABET_SIZE - 1; letter >= LETTERS_IN_HIGH; --letter, low >>= BITS_PER_LETTER)
+        counts[letter] = static_cast<std::int32_t>(low & LARGEST_COUNT);
     return counts;
 }
 

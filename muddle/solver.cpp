@@ -1,5 +1,6 @@
 #include "solver.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -90,8 +91,10 @@ static void print_partial_anagrams()
 
 static void store_candidates()
 {
-    char line[32];
-    std::snprintf(line, sizeof line, "Pass %lld\r", static_cast<long long>(pass_number));
+    char line[32] = "Pass ";
+    char* end = std::to_chars(line + 5, line + sizeof line - 2, pass_number).ptr;
+    end[0] = '\r';
+    end[1] = '\0';
     write_progress(line);
     ++pass_number;
     while (const char* match = next_match())
