@@ -202,7 +202,7 @@ TEST(HostileInput, MillionRecordDictionary)
 // What fills the dictionary that does not fit.
 enum class Filler {
     Hole,   // 256 MiB of a sparse file: the blocks alone do not fit
-    Records // 8 MiB of records of a repeated a: the blocks fit, their index does not
+    Records // 8 MiB of records of a repeated a: the blocks fit, the tables beside them do not
 };
 
 struct MemoryCase {
@@ -229,8 +229,8 @@ TEST(HostileInput, AddressSpaceTooSmallForTheDictionary)
     const MemoryCase cases[] = {
         // The blocks: a std::malloc that returns nothing.
         {"Blocks", MUDDLE, {"abcd"}, {}, 4, Filler::Hole, {"", NO_MEMORY, 1}},
-        // The index: an operator new that finds no memory.
-        {"Index", MUDDLE, {"aaaa"}, {}, 4, Filler::Records, {"", NO_MEMORY, 1}},
+        // The tables of records: an operator new that finds no memory.
+        {"RecordTables", MUDDLE, {"aaaaa", "4"}, {}, 4, Filler::Records, {"", NO_MEMORY, 1}},
         // The second dictionary, after the first phase's messages.
         {"PairsSecondLength",
          MUDDLE,
