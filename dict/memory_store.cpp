@@ -112,7 +112,7 @@ void select_dictionary(int length)
     else
         hold_dictionary(length);
     if (s.indexed)
-        s.scan = s.index.find(search_target.counts);
+        s.scan = s.index.find(search_target.counts, s.last_signature);
     else
         s.scan = {0, static_cast<std::int32_t>(s.records.size())};
 }
@@ -149,5 +149,6 @@ bool single_signature(WordRange range, LetterCounts& counts)
     if (range.end - range.begin != 1)
         return false;
     counts = memory_store.index.counts_of(range.begin);
+    memory_store.last_signature = range.begin;
     return true;
 }

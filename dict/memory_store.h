@@ -28,6 +28,9 @@ struct MemoryStore {
     // Positions still to examine: in index, the target's records; before
     // the index is built, every record.
     SignatureIndex::Span scan = {0, 0};
+    // The signature handed out last by single_signature(): the next target
+    // is most likely made of it.
+    std::int32_t last_signature = -1;
     const unsigned char* current_record = nullptr; // examined last
 };
 

@@ -116,15 +116,18 @@ void SignatureIndex::build(const std::vector<const unsigned char*>& records, int
     group_start_.push_back(static_cast<std::int32_t>(records_.size()));
 }
 
-SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts) const
+SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, std::int32_t likely) const
 {
     Key key;
     if (!key_of(counts, key))
         return {0, 0};
-    const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
-    if (found == keys_.end() || !(*found == key))
-        return {0, 0};
-    const std::size_t group = static_cast<std::size_t>(found - keys_.begin());
+    std::size_t group = static_cast<std::size_t>(likely);
+    if (likely < 0 || group >= keys_.size() || !(keys_[group] == key)) {
+        const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
+        if (found == keys_.end() || !(*found == key))
+            return {0, 0};
+        group = static_cast<std::size_t>(found - keys_.begin());
+    }
     return {group_start_[group], group_start_[group + 1]};
 }
 

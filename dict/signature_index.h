@@ -32,8 +32,9 @@ class SignatureIndex {
     // leaving out those that no target within `bound` can match.
     void build(const std::vector<const unsigned char*>& records, int length, const LetterCounts& bound);
 
-    // The records spelling exactly `counts`, in file order.
-    Span find(const LetterCounts& counts) const;
+    // The records spelling exactly `counts`, in file order. `likely` is the
+    // position of the signature that is probably sought, tried first, or -1.
+    Span find(const LetterCounts& counts, std::int32_t likely = -1) const;
 
     // Every signature.
     WordRange all() const { return {0, static_cast<std::int32_t>(keys_.size())}; }
