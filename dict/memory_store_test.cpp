@@ -235,6 +235,9 @@ std::size_t heap_in_use()
 
 TEST_F(MemoryStoreTest, AnotherLengthFreesTheOldBlocks)
 {
+#ifdef MUDDLE_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator does not count the heap for mallinfo2()";
+#endif
     write_dictionary(dir_.path(), "size4.dic", block_words(4, 20 * PER_BLOCK_4, PER_BLOCK_4));
     write_dictionary(dir_.path(), "size3.dic", {"cab"});
     const std::size_t before = heap_in_use();
