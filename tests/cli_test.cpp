@@ -30,21 +30,6 @@ std::string repeated(const std::string& text, int times)
     return all;
 }
 
-// The progress lines of a two-word search with `leaves` leaves.
-std::string passes(int leaves)
-{
-    std::string lines;
-    for (int pass = 1; pass <= leaves; ++pass)
-        lines += "Pass " + std::to_string(pass) + "\r";
-    return lines;
-}
-
-// The line that closes the first phase of a two-word search.
-std::string found(int first_words)
-{
-    return "\n" + std::to_string(first_words) + " matches found\nNow searching for second words...\n";
-}
-
 // noon -2 over the two-letter words "no" and "on": leaves keep oo, no, nn;
 // the leaf keeping n and o stores "no" then "on", paired newest first.
 const Outcome NOON_PAIRS = {"on no\non on\nno no\nno on\n",

@@ -50,21 +50,6 @@ std::vector<std::string> copies(const std::string& word, std::size_t times)
     return std::vector<std::string>(times, word);
 }
 
-// The progress lines of a two-word search with `leaves` leaves.
-std::string passes(int leaves)
-{
-    std::string lines;
-    for (int pass = 1; pass <= leaves; ++pass)
-        lines += "Pass " + std::to_string(pass) + "\r";
-    return lines;
-}
-
-// The line that closes the first phase of a two-word search.
-std::string found(int first_words)
-{
-    return "\n" + std::to_string(first_words) + " matches found\nNow searching for second words...\n";
-}
-
 // How the one-word mode names a bad word, and how the count modes and the
 // sub-word finder do.
 std::string invalid_word(const std::string& word)

@@ -134,3 +134,18 @@ void expect_outcome(const Outcome& expected, const RunResult& result)
     expect_same_text("standard error", expected.err, result.err);
     EXPECT_EQ(expected.status, result.status);
 }
+
+// The progress lines of a two-word search with `leaves` leaves.
+std::string passes(int leaves)
+{
+    std::string lines;
+    for (int pass = 1; pass <= leaves; ++pass)
+        lines += "Pass " + std::to_string(pass) + "\r";
+    return lines;
+}
+
+// The line that closes the first phase of a two-word search.
+std::string found(int first_words)
+{
+    return "\n" + std::to_string(first_words) + " matches found\nNow searching for second words...\n";
+}

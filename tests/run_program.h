@@ -58,3 +58,9 @@ RunResult run_case(const std::string& program, const CliCase& c);
 // `expected` (GoogleTest assertions); long texts are reported by their first
 // difference instead of whole.
 void expect_outcome(const Outcome& expected, const RunResult& result);
+
+// The progress lines of a two-word search with `leaves` leaves.
+std::string passes(int leaves);
+
+// The line that closes the first phase of a two-word search.
+std::string found(int first_words);
