@@ -68,8 +68,10 @@ class LetterRemoval {
                 }
                 remaining_[i] += static_cast<std::int32_t>(copies);
             }
-            agreeing = narrowed(agreeing, i); // letter i stays whole from here on
-            if (is_empty(agreeing))
+            // Letter i stays whole from here on: what is left of this level
+            // is the level of the letters after it.
+            agreeing = narrowed(agreeing, i);
+            if (is_empty(agreeing) || (narrowing_ && take_signature(i + 1, agreeing, leaf)))
                 return;
         }
     }
