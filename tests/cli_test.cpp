@@ -9,14 +9,7 @@
 
 namespace {
 
-struct Build {
-    const char* name;
-    const char* path;
-};
-
-const Build MUDDLE = {"muddle", MUDDLE_PATH};
-const Build MUDDLE_SMALL = {"muddle-small", MUDDLE_SMALL_PATH};
-const Build BOTH_BUILDS[] = {MUDDLE, MUDDLE_SMALL};
+const Program BOTH_BUILDS[] = {MUDDLE, MUDDLE_SMALL};
 
 const char USAGE[] = "Muddle program\nUsage: muddle word\n or muddle word count";
 const Outcome USAGE_TEXT = {"", USAGE, 1};
@@ -217,7 +210,7 @@ const CliCase SHARED_CASES[] = {
 
 TEST(MuddleCommandLine, SharedCasesInBothBuilds)
 {
-    for (const Build& build : BOTH_BUILDS) {
+    for (const Program& build : BOTH_BUILDS) {
         SCOPED_TRACE(build.name);
         for (const CliCase& c : SHARED_CASES) {
             SCOPED_TRACE(c.name);
@@ -317,7 +310,7 @@ const CliCase WIDE_CASES[] = {
 
 TEST(MuddleCommandLine, CountsPastSixteenBits)
 {
-    for (const Build& build : BOTH_BUILDS) {
+    for (const Program& build : BOTH_BUILDS) {
         SCOPED_TRACE(build.name);
         for (const CliCase& c : WIDE_CASES) {
             SCOPED_TRACE(c.name);
@@ -357,7 +350,7 @@ const CliCase LONG_CASES[] = {
 
 TEST(MuddleCommandLine, HundredThousandLettersTakeWellUnderASecond)
 {
-    for (const Build& build : BOTH_BUILDS) {
+    for (const Program& build : BOTH_BUILDS) {
         SCOPED_TRACE(build.name);
         for (const CliCase& c : LONG_CASES) {
             SCOPED_TRACE(c.name);

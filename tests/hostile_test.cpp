@@ -15,15 +15,6 @@
 
 namespace {
 
-struct Program {
-    const char* name;
-    const char* path;
-};
-
-const Program MUDDLE = {"muddle", MUDDLE_PATH};
-const Program MUDDLE_SMALL = {"muddle-small", MUDDLE_SMALL_PATH};
-const Program GLEANER = {"gleaner", GLEANER_PATH};
-
 // One run of one program, in a directory that its test prepares.
 struct ProgramRun {
     const char* name;

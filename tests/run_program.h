@@ -3,6 +3,17 @@
 #include <string>
 #include <vector>
 
+// A built program under test; every test binary that includes this header
+// is given the three paths by the build.
+struct Program {
+    const char* name;
+    const char* path;
+};
+
+inline const Program MUDDLE = {"muddle", MUDDLE_PATH};
+inline const Program MUDDLE_SMALL = {"muddle-small", MUDDLE_SMALL_PATH};
+inline const Program GLEANER = {"gleaner", GLEANER_PATH};
+
 // What a finished program left behind.
 struct RunResult {
     std::string out; // everything it wrote to standard output
