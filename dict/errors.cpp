@@ -3,23 +3,30 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
-#include <string>
+#include <string_view>
 
-static std::string progress; // queued for standard error
+constexpr std::size_t WRITE_BYTES = 65536;
+static char progress[WRITE_BYTES]; // queued for standard error
+static std::size_t progress_size;
 
 void write_progress_out()
 {
-    std::fwrite(progress.data(), 1, progress.size(), stderr);
-    progress.clear();
+    std::fwrite(progress, 1, progress_size, stderr);
+    progress_size = 0;
 }
 
-void write_progress(const char* text)
+void write_progress(std::string_view text)
 {
-    constexpr std::size_t WRITE_BYTES = 65536;
-    progress += text;
-    if (progress.size() >= WRITE_BYTES)
+    if (text.size() > WRITE_BYTES - progress_size)
         write_progress_out();
+    if (text.size() > WRITE_BYTES) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return;
+    }
+    std::memcpy(progress + progress_size, text.data(), text.size());
+    progress_size += text.size();
 }
 
 void fail(const char* format, ...)

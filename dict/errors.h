@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // Writes the message exactly as formatted (messages carry their own line
 // ends) to standard error and ends the process with status 1; std::exit
 // writes out standard output first, so results already printed survive.
@@ -8,7 +10,7 @@
 // Queues `text` for standard error. Queued text is written out in large
 // pieces, and always before anything else goes to standard error: by
 // fail(), and by write_progress_out() before a caller's own messages.
-void write_progress(const char* text);
+void write_progress(std::string_view text);
 
 // Writes out the queued progress text.
 void write_progress_out();

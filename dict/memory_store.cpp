@@ -1,7 +1,10 @@
 #include "memory_store.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "dictionary.h"
 #include "errors.h"
@@ -21,40 +24,79 @@ static std::FILE* open_dictionary(const char* name)
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr)
         fail("ERROR: file %s not found", name);
-    // Blocks are read straight into place; a stream buffer would only copy.
+    // Chunks are read straight into place; a stream buffer would only copy.
     std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 
-// Reads the next block of whole records; returns how many it holds. Each
-// block is allocated before its read, so a file that ends at a block's end
-// costs one more block, freed at once.
-static int read_block(std::FILE* file, const char* name)
-{
-    MemoryStore& s = memory_store;
-    const std::size_t block_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
-    auto* block = static_cast<unsigned char*>(std::malloc(block_bytes));
-    if (block == nullptr)
-        fail("Insufficient memory");
-    const std::size_t got = std::fread(block, 1, block_bytes, file);
-    if (std::ferror(file))
-        fail("ERROR: file %s could not be read", name);
-    const int records = static_cast<int>(got / s.record_size);
-    if (records == 0)
-        std::free(block);
-    else
-        s.blocks.push_back(block);
-    return records;
-}
+constexpr std::uint32_t NOT_A_LETTER = std::uint32_t{1} << ALPHABET_SIZE;
 
-static void list_records()
+// Per byte: the bit of its letter, or NOT_A_LETTER.
+static const std::array<std::uint32_t, 256> LETTER_BITS = [] {
+    std::array<std::uint32_t, 256> bits;
+    bits.fill(NOT_A_LETTER);
+    for (int letter = 0; letter < ALPHABET_SIZE; ++letter)
+        bits['a' + letter] = std::uint32_t{1} << letter;
+    return bits;
+}();
+
+// Tells the records that some target within target_bound can match: only
+// letters, none more often than the bound allows, and the stored letter sum
+// of those letters. The store keeps no other record.
+class RecordFilter {
+  public:
+    explicit RecordFilter(int length) : length_(length)
+    {
+        for (int letter = 0; letter < ALPHABET_SIZE; ++letter) {
+            if (target_bound[letter] > 0)
+                bound_letters_ |= std::uint32_t{1} << letter;
+        }
+    }
+
+    bool may_match(const unsigned char* record) const
+    {
+        const unsigned char* letters = record + RECORD_HEADER_BYTES;
+        // Most records hold some letter that the bound lacks: an OR over the
+        // letters, without branches, rules them out before anything is
+        // counted.
+        std::uint32_t seen = 0;
+        for (int i = 0; i < length_; ++i)
+            seen |= LETTER_BITS[letters[i]];
+        if ((seen & ~bound_letters_) != 0)
+            return false;
+        LetterCounts counts{};
+        unsigned sum = 0;
+        for (int i = 0; i < length_; ++i) {
+            const int letter = letters[i] - 'a';
+            sum += static_cast<unsigned>(letter);
+            if (++counts[letter] > target_bound[letter])
+                return false;
+        }
+        return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
+    }
+
+  private:
+    int length_;
+    std::uint32_t bound_letters_ = 0; // bit i: the bound allows 'a' + i
+};
+
+// Appends a copy of `record` to the last block, starting a block when
+// there is none or the last is full.
+static void keep_record(const unsigned char* record)
 {
     MemoryStore& s = memory_store;
-    for (int block = 0; block <= s.last_block; ++block) {
-        const int count = block == s.last_block ? s.last_block_records : s.records_per_block;
-        for (int i = 0; i < count; ++i)
-            s.records.push_back(s.blocks[block] + static_cast<std::size_t>(i) * s.record_size);
+    if (s.last_block < 0 || s.last_block_records == s.records_per_block) {
+        const std::size_t block_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
+        auto* block = static_cast<unsigned char*>(std::malloc(block_bytes));
+        if (block == nullptr)
+            fail("Insufficient memory");
+        s.blocks.push_back(block);
+        ++s.last_block;
+        s.last_block_records = 0;
     }
+    std::memcpy(s.blocks.back() + static_cast<std::size_t>(s.last_block_records) * s.record_size, record,
+                static_cast<std::size_t>(s.record_size));
+    ++s.last_block_records;
 }
 
 // A single target is cheaper scanned than indexed; the index is built when
@@ -62,33 +104,44 @@ static void list_records()
 static void index_records()
 {
     MemoryStore& s = memory_store;
-    if (!s.indexed)
-        s.index.build(s.records, s.loaded_length, target_bound);
+    if (s.indexed)
+        return;
+    s.index.start(s.loaded_length);
+    for (int block = 0; block <= s.last_block; ++block)
+        s.index.add(s.blocks[block], block == s.last_block ? s.last_block_records : s.records_per_block);
+    s.index.finish();
     s.indexed = true;
 }
 
+// Reads the file a block's worth at a time through one buffer, which is
+// used again for every file: only the records kept touch new memory.
 static void load_dictionary(int length)
 {
     // The blocks are held until the process ends; handing them back then
     // keeps leak checkers quiet.
     static const bool released_at_exit = std::atexit(release_dictionary) == 0;
     (void)released_at_exit;
+    static unsigned char chunk[BLOCK_BYTES];
     MemoryStore& s = memory_store;
     s.loaded_length = length;
     s.record_size = length + RECORD_HEADER_BYTES;
     s.records_per_block = BLOCK_BYTES / s.record_size;
-    s.last_block_records = s.records_per_block;
     const char* name = DICT_NAMES[length];
     std::FILE* file = open_dictionary(name);
-    int records = s.records_per_block;
-    while (records == s.records_per_block) {
-        records = read_block(file, name);
-        if (records > 0)
-            s.last_block_records = records;
+    const RecordFilter filter(length);
+    const std::size_t chunk_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
+    std::size_t got = chunk_bytes;
+    while (got == chunk_bytes) {
+        got = std::fread(chunk, 1, chunk_bytes, file);
+        if (std::ferror(file))
+            fail("ERROR: file %s could not be read", name);
+        const unsigned char* const end = chunk + got / s.record_size * s.record_size;
+        for (const unsigned char* record = chunk; record != end; record += s.record_size) {
+            if (filter.may_match(record))
+                keep_record(record);
+        }
     }
     std::fclose(file);
-    s.last_block = static_cast<int>(s.blocks.size()) - 1;
-    list_records();
 }
 
 // Holds the dictionary of `length`: loads it unless it is held already.
@@ -111,23 +164,43 @@ void select_dictionary(int length)
         index_records();
     else
         hold_dictionary(length);
-    if (s.indexed)
+    if (s.indexed) {
         s.scan = s.index.find(search_target.counts, s.last_signature);
-    else
-        s.scan = {0, static_cast<std::int32_t>(s.records.size())};
+    } else {
+        s.block_index = 0;
+        s.record_index = 0;
+    }
+}
+
+// The next record of the block-by-block scan, or null past the last one.
+static const unsigned char* next_record()
+{
+    MemoryStore& s = memory_store;
+    if (s.block_index > s.last_block)
+        return nullptr;
+    const int block_limit = s.block_index == s.last_block ? s.last_block_records : s.records_per_block;
+    const unsigned char* record =
+        s.blocks[s.block_index] + static_cast<std::size_t>(s.record_index) * s.record_size;
+    if (++s.record_index == block_limit) {
+        s.record_index = 0;
+        ++s.block_index;
+    }
+    return record;
 }
 
 const char* next_match()
 {
     MemoryStore& s = memory_store;
-    while (s.scan.begin < s.scan.end) {
-        if (s.indexed) {
-            s.current_record = s.index.record(s.scan.begin++);
-            return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
-        }
-        s.current_record = s.records[static_cast<std::size_t>(s.scan.begin++)];
-        if (record_matches(s.current_record))
-            return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
+    if (s.indexed) {
+        if (s.scan.begin == s.scan.end)
+            return nullptr;
+        s.current_record = s.index.record(s.scan.begin++);
+        return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
+    }
+    while (const unsigned char* record = next_record()) {
+        s.current_record = record;
+        if (record_matches(record))
+            return reinterpret_cast<const char*>(record + RECORD_HEADER_BYTES);
     }
     return nullptr;
 }

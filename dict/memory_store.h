@@ -6,12 +6,13 @@
 
 // The state of the memory-resident store, readable by its tests.
 //
-// A dictionary is read whole into blocks of at most BLOCK_BYTES bytes, each
-// holding records_per_block whole records except the last, which holds
-// last_block_records (1 to records_per_block). A record never spans two
-// blocks. The table of blocks grows as the file needs. Beside the blocks,
-// once more than one target asks for the length, an index finds the records
-// of a target's letters without a scan.
+// A dictionary is read whole, and the records that a target within
+// target_bound can match are kept, in file order, in blocks of at most
+// BLOCK_BYTES bytes, each holding records_per_block whole records except the
+// last, which holds last_block_records (1 to records_per_block). A record
+// never spans two blocks. The table of blocks grows as the file needs.
+// Beside the blocks, once more than one target asks for the length, an
+// index finds the records of a target's letters without a scan.
 
 constexpr int BLOCK_BYTES = 32767;
 
@@ -22,11 +23,13 @@ struct MemoryStore {
     int last_block_records = 0; // records in the last block
     int last_block = -1;        // index of the last block; -1 when empty
     std::vector<unsigned char*> blocks;
-    std::vector<const unsigned char*> records; // every whole record, in file order
-    bool indexed = false;                      // index holds the records
+    bool indexed = false; // index holds the records
     SignatureIndex index;
-    // Positions still to examine: in index, the target's records; before
-    // the index is built, every record.
+    // Before the index is built, a scan goes through every record: the
+    // position of the next one to examine.
+    int block_index = 0;
+    int record_index = 0;
+    // Once it is built, the positions in index still to hand out.
     SignatureIndex::Span scan = {0, 0};
     // The signature handed out last by single_signature(): the next target
     // is most likely made of it.

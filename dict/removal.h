@@ -34,24 +34,38 @@ class LetterRemoval {
     // Visits every leaf.
     template <typename Leaf> void visit(Leaf&& leaf)
     {
-        narrowing_ = false;
-        take(to_remove_, 0, WordRange{0, 1}, leaf);
+        mode_ = Mode::PLAIN;
+        take(to_remove_, 0, WordRange{0, 1}, leaf, leaf);
     }
 
     // Visits the leaves that may find a word in `words`.
     template <typename Leaf> void visit(WordRange words, Leaf&& leaf)
     {
-        narrowing_ = true;
-        take(to_remove_, 0, words, leaf);
+        mode_ = Mode::SKIPPING;
+        take(to_remove_, 0, words, leaf, leaf);
+    }
+
+    // Visits every leaf: those that may find a word in `words` with `leaf`,
+    // the others with `idle`.
+    template <typename Leaf, typename Idle> void visit(WordRange words, Leaf&& leaf, Idle&& idle)
+    {
+        mode_ = Mode::MARKING;
+        take(to_remove_, 0, words, leaf, idle);
     }
 
   private:
+    enum class Mode {
+        PLAIN,    // no narrowing
+        SKIPPING, // leaves no word agrees with are left out
+        MARKING,  // they are visited, but told apart
+    };
+
     // Letters from `first_letter` on are still whole at this level, and the
     // words in `agreeing` agree with remaining_ on every letter before it.
-    template <typename Leaf>
-    void take(std::int64_t to_remove, int first_letter, WordRange agreeing, Leaf& leaf)
+    template <typename Leaf, typename Idle>
+    void take(std::int64_t to_remove, int first_letter, WordRange agreeing, Leaf& leaf, Idle& idle)
     {
-        if (narrowing_ && take_signature(first_letter, agreeing, leaf))
+        if (mode_ == Mode::SKIPPING && take_signature(first_letter, agreeing, leaf))
             return;
         for (int i = first_letter; i < ALPHABET_SIZE && letters_from_[i] >= to_remove; ++i) {
             // More copies first: "aa..." comes before "ab...".
@@ -60,18 +74,22 @@ class LetterRemoval {
             for (std::int64_t copies = most; copies >= fewest; --copies) {
                 remaining_[i] -= static_cast<std::int32_t>(copies);
                 const WordRange kept = narrowed(agreeing, i);
-                if (!is_empty(kept)) {
-                    if (copies == to_remove)
-                        leaf();
-                    else
-                        take(to_remove - copies, i + 1, kept, leaf);
+                if (copies < to_remove) {
+                    if (!is_empty(kept) || mode_ == Mode::MARKING)
+                        take(to_remove - copies, i + 1, kept, leaf, idle);
+                } else if (!is_empty(kept)) {
+                    leaf();
+                } else if (mode_ == Mode::MARKING) {
+                    idle();
                 }
                 remaining_[i] += static_cast<std::int32_t>(copies);
             }
             // Letter i stays whole from here on: what is left of this level
             // is the level of the letters after it.
             agreeing = narrowed(agreeing, i);
-            if (is_empty(agreeing) || (narrowing_ && take_signature(i + 1, agreeing, leaf)))
+            if (mode_ == Mode::MARKING)
+                continue;
+            if (is_empty(agreeing) || (mode_ == Mode::SKIPPING && take_signature(i + 1, agreeing, leaf)))
                 return;
         }
     }
@@ -97,11 +115,13 @@ class LetterRemoval {
 
     WordRange narrowed(WordRange agreeing, int letter) const
     {
-        return narrowing_ ? narrow_words(agreeing, letter, remaining_[letter]) : agreeing;
+        if (mode_ == Mode::PLAIN || is_empty(agreeing))
+            return agreeing;
+        return narrow_words(agreeing, letter, remaining_[letter]);
     }
 
     LetterCounts& remaining_;
     std::int64_t to_remove_;
     std::int64_t letters_from_[ALPHABET_SIZE + 1];
-    bool narrowing_ = false;
+    Mode mode_ = Mode::PLAIN;
 };

@@ -65,48 +65,35 @@ static const std::array<Key, ALPHABET_SIZE> LETTER_KEYS = [] {
     return keys;
 }();
 
-// False when the record can never match a target within `bound`: a byte
-// outside 'a' to 'z', a letter beyond the bound, or a stored letter sum that
-// its letters do not add up to.
-static bool key_of_record(const unsigned char* record, int length, const LetterCounts& bound, Key& key)
+void SignatureIndex::start(int length)
 {
-    std::array<std::uint8_t, ALPHABET_SIZE> seen{};
-    unsigned sum = 0;
-    key = {0, 0};
-    const unsigned char* letters = record + RECORD_HEADER_BYTES;
-    for (int i = 0; i < length; ++i) {
-        const unsigned letter = letters[i] - unsigned{'a'}; // bytes below 'a' wrap round
-        if (letter >= ALPHABET_SIZE || ++seen[letter] > bound[letter])
-            return false;
-        sum += letter;
-        key.high += LETTER_KEYS[letter].high;
-        key.low += LETTER_KEYS[letter].low;
-    }
-    return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
+    length_ = length;
+    keyed_.clear();
 }
 
-struct KeyedRecord {
-    Key key;
-    const unsigned char* record;
-};
-
-void SignatureIndex::build(const std::vector<const unsigned char*>& records, int length,
-                           const LetterCounts& bound)
+void SignatureIndex::add(const unsigned char* records, int count)
 {
-    std::vector<KeyedRecord> keyed;
-    keyed.reserve(records.size());
-    for (const unsigned char* record : records) {
-        Key key;
-        if (key_of_record(record, length, bound, key))
-            keyed.push_back({key, record});
+    const int record_size = length_ + RECORD_HEADER_BYTES;
+    for (const unsigned char* record = records; count > 0; --count, record += record_size) {
+        Key key = {0, 0};
+        for (const unsigned char* letter = record + RECORD_HEADER_BYTES; letter != record + record_size;
+             ++letter) {
+            key.high += LETTER_KEYS[*letter - 'a'].high;
+            key.low += LETTER_KEYS[*letter - 'a'].low;
+        }
+        keyed_.push_back({key, record});
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
+}
+
+void SignatureIndex::finish()
+{
+    std::stable_sort(keyed_.begin(), keyed_.end(),
                      [](const KeyedRecord& a, const KeyedRecord& b) { return a.key < b.key; });
     keys_.clear();
     group_start_.clear();
     records_.clear();
-    records_.reserve(keyed.size());
-    for (const auto& [key, record] : keyed) {
+    records_.reserve(keyed_.size());
+    for (const auto& [key, record] : keyed_) {
         if (keys_.empty() || !(keys_.back() == key)) {
             keys_.push_back(key);
             group_start_.push_back(static_cast<std::int32_t>(records_.size()));
@@ -114,6 +101,7 @@ void SignatureIndex::build(const std::vector<const unsigned char*>& records, int
         records_.push_back(record);
     }
     group_start_.push_back(static_cast<std::int32_t>(records_.size()));
+    keyed_ = std::vector<KeyedRecord>();
 }
 
 SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, std::int32_t likely) const

@@ -6,11 +6,10 @@
 #include "dictionary.h"
 #include "store.h"
 
-// The records of one dictionary that can ever match a target within a bound,
-// grouped by their letter signature, file order kept within a group. A
-// record can match only the multiset of its own letters, and only if it
-// holds nothing but 'a' to 'z' and its stored letter sum is right; the index
-// leaves out the others.
+// The records of one dictionary, grouped by their letter signature, file
+// order kept within a group. A record matches exactly the multiset of its
+// own letters; it is given only records that hold nothing but 'a' to 'z',
+// none of them more than 15 times, with the right stored letter sum.
 //
 // Signatures are sorted by the count of 'a', then of 'b', and so on, so the
 // words whose counts of the first letters are fixed form one run of
@@ -28,9 +27,11 @@ class SignatureIndex {
         std::int32_t end;
     };
 
-    // Indexes `records`, each of `length` letters, given in file order,
-    // leaving out those that no target within `bound` can match.
-    void build(const std::vector<const unsigned char*>& records, int length, const LetterCounts& bound);
+    // Building: start(), then add() for every record of `length` letters in
+    // file order, `count` records back to back at a time, then finish().
+    void start(int length);
+    void add(const unsigned char* records, int count);
+    void finish();
 
     // The records spelling exactly `counts`, in file order. `likely` is the
     // position of the signature that is probably sought, tried first, or -1.
@@ -48,7 +49,14 @@ class SignatureIndex {
 
     const unsigned char* record(std::int32_t position) const { return records_[position]; }
 
+    struct KeyedRecord {
+        Key key;
+        const unsigned char* record;
+    };
+
   private:
+    int length_ = 0;
+    std::vector<KeyedRecord> keyed_;            // the records added, until finish()
     std::vector<Key> keys_;                     // distinct signatures, sorted
     std::vector<std::int32_t> group_start_;     // per signature, into records_
     std::vector<const unsigned char*> records_; // grouped by signature

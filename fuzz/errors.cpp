@@ -11,7 +11,7 @@
 
 #include "run_ended.h"
 
-void write_progress(const char*) {}
+void write_progress(std::string_view) {}
 
 void write_progress_out() {}
 

@@ -4,26 +4,21 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "dict/dictionary.h"
 #include "dict/errors.h"
 #include "dict/removal.h"
 #include "dict/store.h"
 
-// A first word of the two-word search, with the letters it leaves over.
-struct Candidate {
-    LetterCounts removed;
-    std::string word;
-};
-
 static int first_length;              // length of the words sought at a leaf
 static bool two_word_mode;            // the count was negative
 static LetterCounts word_counts;      // the whole word's letters
 static LetterCounts remaining_counts; // less those taken away on this path
 static std::int64_t pass_number;      // number of the next progress line
-// Oldest first; the second phase takes them newest first.
-static std::vector<Candidate> candidate_list;
+// The first words of the two-word search, first_length letters each, back
+// to back, oldest first; the second phase takes them newest first. What a
+// word leaves over is the whole word less its letters.
+static std::string candidate_words;
 
 std::int16_t parse_count(const char* text)
 {
@@ -89,16 +84,20 @@ static void print_partial_anagrams()
     }
 }
 
-static void store_candidates()
+static void write_pass_line()
 {
     char line[32] = "Pass ";
-    char* end = std::to_chars(line + 5, line + sizeof line - 2, pass_number).ptr;
-    end[0] = '\r';
-    end[1] = '\0';
-    write_progress(line);
+    char* end = std::to_chars(line + 5, line + sizeof line - 1, pass_number).ptr;
+    *end++ = '\r';
+    write_progress({line, static_cast<std::size_t>(end - line)});
     ++pass_number;
+}
+
+static void store_candidates()
+{
+    write_pass_line();
     while (const char* match = next_match())
-        candidate_list.push_back({removed_letters(), std::string(match, first_length)});
+        candidate_words.append(match, static_cast<std::size_t>(first_length));
 }
 
 static void process_leaf()
@@ -111,22 +110,32 @@ static void process_leaf()
 }
 
 // Every leaf of the two-word search writes its progress line, so only the
-// count mode can skip the leaves that find nothing.
+// count mode can skip the leaves that find nothing; the two-word search
+// writes just the line at those.
 static void remove_letters(std::int64_t to_remove)
 {
     LetterRemoval removal(remaining_counts, to_remove);
     if (two_word_mode)
-        removal.visit(process_leaf);
+        removal.visit(words_of_length(first_length), process_leaf, write_pass_line);
     else
         removal.visit(words_of_length(first_length), process_leaf);
 }
 
+static LetterCounts left_over_by(const char* first_word)
+{
+    LetterCounts left = word_counts;
+    for (int i = 0; i < first_length; ++i)
+        --left[first_word[i] - 'a'];
+    return left;
+}
+
 static void find_second_words(int second_length)
 {
-    for (auto candidate = candidate_list.rbegin(); candidate != candidate_list.rend(); ++candidate) {
-        target_from_counts(candidate->removed, second_length);
+    for (std::size_t end = candidate_words.size(); end > 0; end -= static_cast<std::size_t>(first_length)) {
+        const char* first_word = candidate_words.data() + end - first_length;
+        target_from_counts(left_over_by(first_word), second_length);
         while (const char* match = next_match()) {
-            print_word(candidate->word.data(), first_length);
+            print_word(first_word, first_length);
             std::putchar(' ');
             print_word(match, second_length);
             std::putchar('\n');
@@ -137,18 +146,19 @@ static void find_second_words(int second_length)
 static void pair_candidates(int second_length)
 {
     write_progress_out();
-    if (candidate_list.empty()) {
+    if (candidate_words.empty()) {
         std::fputs("\nNo matches found\n", stderr);
         return;
     }
-    std::fprintf(stderr, "\n%zu matches found\nNow searching for second words...\n", candidate_list.size());
+    std::fprintf(stderr, "\n%zu matches found\nNow searching for second words...\n",
+                 candidate_words.size() / static_cast<std::size_t>(first_length));
     find_second_words(second_length);
 }
 
 void solve_with_count(const char* word, std::int16_t count)
 {
     const std::int64_t length = static_cast<std::int64_t>(std::strlen(word));
-    candidate_list.clear();
+    candidate_words.clear();
     two_word_mode = count < 0;
     first_length = two_word_mode ? -count : count;
     if (first_length < 2 || first_length > MAX_WORD_LENGTH || first_length >= length)

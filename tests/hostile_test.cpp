@@ -177,7 +177,7 @@ TEST(HostileInput, MillionRecordDictionary)
 
 // What fills the dictionary that does not fit.
 enum class Filler {
-    Hole,   // 256 MiB of a sparse file: the blocks alone do not fit
+    Blocks, // 48 MiB of records of the word's first letters, which it holds: the blocks alone do not fit
     Records // 8 MiB of records of a repeated a: the blocks fit, the tables beside them do not
 };
 
@@ -204,7 +204,7 @@ TEST(HostileInput, AddressSpaceTooSmallForTheDictionary)
     constexpr std::size_t FILLER_RECORDS = (std::size_t{8} << 20) / 6;
     const MemoryCase cases[] = {
         // The blocks: a std::malloc that returns nothing.
-        {"Blocks", MUDDLE, {"abcd"}, {}, 4, Filler::Hole, {"", NO_MEMORY, 1}},
+        {"Blocks", MUDDLE, {"abcd"}, {}, 4, Filler::Blocks, {"", NO_MEMORY, 1}},
         // The tables of records: an operator new that finds no memory.
         {"RecordTables", MUDDLE, {"aaaaa", "4"}, {}, 4, Filler::Records, {"", NO_MEMORY, 1}},
         // The second dictionary, after the first phase's messages.
@@ -213,10 +213,10 @@ TEST(HostileInput, AddressSpaceTooSmallForTheDictionary)
          {"abcde", "-2"},
          {"ab"},
          3,
-         Filler::Hole,
+         Filler::Blocks,
          {"", passes(10) + found(1) + NO_MEMORY, 1}},
         // The last length, after the longer lengths' words.
-        {"SubwordsAfterOutput", GLEANER, {"tide"}, {"tie", "it"}, 2, Filler::Hole, {"tie\n", NO_MEMORY, 1}},
+        {"SubwordsAfterOutput", GLEANER, {"tide"}, {"tie", "it"}, 2, Filler::Blocks, {"tie\n", NO_MEMORY, 1}},
         // The streamed store's memory does not grow with the file.
         {"Streamed",
          MUDDLE_SMALL,
@@ -232,8 +232,10 @@ TEST(HostileInput, AddressSpaceTooSmallForTheDictionary)
         TempDir dir;
         write_dictionaries(dir.path(), c.words, LONGEST_DICTIONARY);
         const std::string huge = dir.file("size" + std::to_string(c.length) + ".dic");
-        if (c.filler == Filler::Hole)
-            std::filesystem::resize_file(huge, std::uintmax_t{256} << 20);
+        if (c.filler == Filler::Blocks)
+            write_file(huge,
+                       repeated(dictionary_record(c.args[0].substr(0, static_cast<std::size_t>(c.length))),
+                                (std::size_t{48} << 20) / static_cast<std::size_t>(c.length + 2)));
         else
             write_dictionary(dir.path(), std::filesystem::path(huge).filename(),
                              copies(std::string(static_cast<std::size_t>(c.length), 'a'), FILLER_RECORDS));
