@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-constexpr std::size_t WRITE_BYTES = 65536;
+constexpr std::size_t WRITE_BYTES = 16384;
 static char progress[WRITE_BYTES]; // queued for standard error
 static std::size_t progress_size;
 

@@ -40,46 +40,6 @@ static const std::array<std::uint32_t, 256> LETTER_BITS = [] {
     return bits;
 }();
 
-// Tells the records that some target within target_bound can match: only
-// letters, none more often than the bound allows, and the stored letter sum
-// of those letters. The store keeps no other record.
-class RecordFilter {
-  public:
-    explicit RecordFilter(int length) : length_(length)
-    {
-        for (int letter = 0; letter < ALPHABET_SIZE; ++letter) {
-            if (target_bound[letter] > 0)
-                bound_letters_ |= std::uint32_t{1} << letter;
-        }
-    }
-
-    bool may_match(const unsigned char* record) const
-    {
-        const unsigned char* letters = record + RECORD_HEADER_BYTES;
-        // Most records hold some letter that the bound lacks: an OR over the
-        // letters, without branches, rules them out before anything is
-        // counted.
-        std::uint32_t seen = 0;
-        for (int i = 0; i < length_; ++i)
-            seen |= LETTER_BITS[letters[i]];
-        if ((seen & ~bound_letters_) != 0)
-            return false;
-        LetterCounts counts{};
-        unsigned sum = 0;
-        for (int i = 0; i < length_; ++i) {
-            const int letter = letters[i] - 'a';
-            sum += static_cast<unsigned>(letter);
-            if (++counts[letter] > target_bound[letter])
-                return false;
-        }
-        return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
-    }
-
-  private:
-    int length_;
-    std::uint32_t bound_letters_ = 0; // bit i: the bound allows 'a' + i
-};
-
 // Appends a copy of `record` to the last block, starting a block when
 // there is none or the last is full.
 static void keep_record(const unsigned char* record)
@@ -113,6 +73,87 @@ static void index_records()
     s.indexed = true;
 }
 
+// Keeps the records that some target within target_bound can match: only
+// letters, none more often than the bound allows, and the stored letter sum
+// of those letters. The store keeps no other record.
+class RecordFilter {
+  public:
+    explicit RecordFilter(int length) : length_(length)
+    {
+        for (int letter = 0; letter < ALPHABET_SIZE; ++letter) {
+            if (target_bound[letter] > 0)
+                bound_letters_ |= std::uint32_t{1} << letter;
+        }
+    }
+
+    // Keeps those of the whole records in [records, end) that may match.
+    void keep_matching(const unsigned char* records, const unsigned char* end) const
+    {
+        // With the length known to the compiler, the tests of the letters
+        // are unrolled: this loop is most of the cost of a load.
+        switch (length_) {
+        case 2:
+            return keep_matching_of<2>(records, end);
+        case 3:
+            return keep_matching_of<3>(records, end);
+        case 4:
+            return keep_matching_of<4>(records, end);
+        case 5:
+            return keep_matching_of<5>(records, end);
+        case 6:
+            return keep_matching_of<6>(records, end);
+        case 7:
+            return keep_matching_of<7>(records, end);
+        case 8:
+            return keep_matching_of<8>(records, end);
+        case 9:
+            return keep_matching_of<9>(records, end);
+        case 10:
+            return keep_matching_of<10>(records, end);
+        default:
+            return keep_matching_of<0>(records, end);
+        }
+    }
+
+  private:
+    // LENGTH is the records' length, or 0 for length_.
+    template <int LENGTH> void keep_matching_of(const unsigned char* records, const unsigned char* end) const
+    {
+        const int length = LENGTH > 0 ? LENGTH : length_;
+        for (const unsigned char* record = records; record != end; record += length + RECORD_HEADER_BYTES) {
+            if (only_bound_letters(record + RECORD_HEADER_BYTES, length) && within_bound(record, length))
+                keep_record(record);
+        }
+    }
+
+    // Most records hold some letter that the bound lacks: an OR over the
+    // letters, without branches, rules them out before anything is counted.
+    bool only_bound_letters(const unsigned char* letters, int length) const
+    {
+        std::uint32_t seen = 0;
+        for (int i = 0; i < length; ++i)
+            seen |= LETTER_BITS[letters[i]];
+        return (seen & ~bound_letters_) == 0;
+    }
+
+    static bool within_bound(const unsigned char* record, int length)
+    {
+        const unsigned char* letters = record + RECORD_HEADER_BYTES;
+        LetterCounts counts{};
+        unsigned sum = 0;
+        for (int i = 0; i < length; ++i) {
+            const int letter = letters[i] - 'a';
+            sum += static_cast<unsigned>(letter);
+            if (++counts[letter] > target_bound[letter])
+                return false;
+        }
+        return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
+    }
+
+    int length_;
+    std::uint32_t bound_letters_ = 0; // bit i: the bound allows 'a' + i
+};
+
 // Reads the file a block's worth at a time through one buffer, which is
 // used again for every file: only the records kept touch new memory.
 static void load_dictionary(int length)
@@ -135,11 +176,7 @@ static void load_dictionary(int length)
         got = std::fread(chunk, 1, chunk_bytes, file);
         if (std::ferror(file))
             fail("ERROR: file %s could not be read", name);
-        const unsigned char* const end = chunk + got / s.record_size * s.record_size;
-        for (const unsigned char* record = chunk; record != end; record += s.record_size) {
-            if (filter.may_match(record))
-                keep_record(record);
-        }
+        filter.keep_matching(chunk, chunk + got / s.record_size * s.record_size);
     }
     std::fclose(file);
 }
@@ -165,7 +202,7 @@ void select_dictionary(int length)
     else
         hold_dictionary(length);
     if (s.indexed) {
-        s.scan = s.index.find(search_target.counts, s.last_signature);
+        s.scan = s.index.find(search_target.counts, s.last_range);
     } else {
         s.block_index = 0;
         s.record_index = 0;
@@ -214,7 +251,8 @@ WordRange words_of_length(int length)
 
 WordRange narrow_words(WordRange range, int letter, std::int32_t count)
 {
-    return memory_store.index.narrow(range, letter, count);
+    memory_store.last_range = memory_store.index.narrow(range, letter, count);
+    return memory_store.last_range;
 }
 
 bool single_signature(WordRange range, LetterCounts& counts)
@@ -222,6 +260,6 @@ bool single_signature(WordRange range, LetterCounts& counts)
     if (range.end - range.begin != 1)
         return false;
     counts = memory_store.index.counts_of(range.begin);
-    memory_store.last_signature = range.begin;
+    memory_store.last_range = range;
     return true;
 }

@@ -31,9 +31,9 @@ struct MemoryStore {
     int record_index = 0;
     // Once it is built, the positions in index still to hand out.
     SignatureIndex::Span scan = {0, 0};
-    // The signature handed out last by single_signature(): the next target
-    // is most likely made of it.
-    std::int32_t last_signature = -1;
+    // The signatures handed out last by narrow_words() or single_signature():
+    // the next target most likely lies among them.
+    WordRange last_range = {0, 0};
     const unsigned char* current_record = nullptr; // examined last
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "dictionary.h"
 #include "store.h"
@@ -21,35 +22,44 @@
 // it also skips every branch whose letters kept so far no word of that
 // length agrees with, as far as the store can tell; those leaves would find
 // nothing. Where a single signature agrees, it goes straight to its leaf.
+// Those words must hold only letters that `remaining` holds, as the words
+// within target_bound do when the bound is the word's letters: the letters
+// that `remaining` lacks are passed over.
 class LetterRemoval {
   public:
     LetterRemoval(LetterCounts& remaining, std::int64_t to_remove)
         : remaining_(remaining), to_remove_(to_remove)
     {
-        letters_from_[ALPHABET_SIZE] = 0;
-        for (int i = ALPHABET_SIZE - 1; i >= 0; --i)
-            letters_from_[i] = letters_from_[i + 1] + remaining[i];
+        for (int i = 0; i < ALPHABET_SIZE; ++i) {
+            if (remaining[i] > 0)
+                letters_[letter_count_++] = i;
+        }
+        letters_from_[letter_count_] = 0;
+        for (int p = letter_count_ - 1; p >= 0; --p)
+            letters_from_[p] = letters_from_[p + 1] + remaining[letters_[p]];
     }
 
     // Visits every leaf.
     template <typename Leaf> void visit(Leaf&& leaf)
     {
         mode_ = Mode::PLAIN;
-        take(to_remove_, 0, WordRange{0, 1}, leaf, leaf);
+        take(to_remove_, 0, WordRange{0, 1}, leaf, ignore_leaves);
     }
 
     // Visits the leaves that may find a word in `words`.
     template <typename Leaf> void visit(WordRange words, Leaf&& leaf)
     {
         mode_ = Mode::SKIPPING;
-        take(to_remove_, 0, words, leaf, leaf);
+        take(to_remove_, 0, words, leaf, ignore_leaves);
     }
 
-    // Visits every leaf: those that may find a word in `words` with `leaf`,
-    // the others with `idle`.
+    // Goes through every leaf: visits those that may find a word in `words`
+    // with `leaf`, and reports each run of the others, in their place in
+    // the order, as idle(number of leaves in the run).
     template <typename Leaf, typename Idle> void visit(WordRange words, Leaf&& leaf, Idle&& idle)
     {
         mode_ = Mode::MARKING;
+        count_leaves();
         take(to_remove_, 0, words, leaf, idle);
     }
 
@@ -57,51 +67,109 @@ class LetterRemoval {
     enum class Mode {
         PLAIN,    // no narrowing
         SKIPPING, // leaves no word agrees with are left out
-        MARKING,  // they are visited, but told apart
+        MARKING,  // they are reported
     };
 
-    // Letters from `first_letter` on are still whole at this level, and the
-    // words in `agreeing` agree with remaining_ on every letter before it.
+    // Beyond this many letters to remove, a table of leaf counts would be
+    // too large, and the leaves that find nothing are reported one by one.
+    static constexpr std::int64_t MOST_COUNTED = 1024;
+
+    static void ignore_leaves(std::int64_t) {}
+
+    // The letters from position `first` of letters_ on are still whole at
+    // this level, and the words in `agreeing` agree with remaining_ on every
+    // letter before them.
     template <typename Leaf, typename Idle>
-    void take(std::int64_t to_remove, int first_letter, WordRange agreeing, Leaf& leaf, Idle& idle)
+    void take(std::int64_t to_remove, int first, WordRange agreeing, Leaf& leaf, Idle& idle)
     {
-        if (mode_ == Mode::SKIPPING && take_signature(first_letter, agreeing, leaf))
+        if (mode_ == Mode::SKIPPING && take_signature(first, agreeing, leaf))
             return;
-        for (int i = first_letter; i < ALPHABET_SIZE && letters_from_[i] >= to_remove; ++i) {
+        for (int p = first; p < letter_count_ && letters_from_[p] >= to_remove; ++p) {
+            const int letter = letters_[p];
             // More copies first: "aa..." comes before "ab...".
-            const std::int64_t most = std::min<std::int64_t>(remaining_[i], to_remove);
-            const std::int64_t fewest = std::max<std::int64_t>(1, to_remove - letters_from_[i + 1]);
+            const std::int64_t most = std::min<std::int64_t>(remaining_[letter], to_remove);
+            const std::int64_t fewest = std::max<std::int64_t>(1, to_remove - letters_from_[p + 1]);
             for (std::int64_t copies = most; copies >= fewest; --copies) {
-                remaining_[i] -= static_cast<std::int32_t>(copies);
-                const WordRange kept = narrowed(agreeing, i);
-                if (copies < to_remove) {
-                    if (!is_empty(kept) || mode_ == Mode::MARKING)
-                        take(to_remove - copies, i + 1, kept, leaf, idle);
-                } else if (!is_empty(kept)) {
-                    leaf();
+                remaining_[letter] -= static_cast<std::int32_t>(copies);
+                const WordRange kept = narrowed(agreeing, letter);
+                if (!is_empty(kept)) {
+                    if (copies == to_remove)
+                        leaf();
+                    else
+                        take(to_remove - copies, p + 1, kept, leaf, idle);
                 } else if (mode_ == Mode::MARKING) {
-                    idle();
+                    report_idle(to_remove - copies, p + 1, leaf, idle);
                 }
-                remaining_[i] += static_cast<std::int32_t>(copies);
+                remaining_[letter] += static_cast<std::int32_t>(copies);
             }
-            // Letter i stays whole from here on: what is left of this level
-            // is the level of the letters after it.
-            agreeing = narrowed(agreeing, i);
-            if (mode_ == Mode::MARKING)
-                continue;
-            if (is_empty(agreeing) || (mode_ == Mode::SKIPPING && take_signature(i + 1, agreeing, leaf)))
+            // The letter stays whole from here on: what is left of this
+            // level is the level of the letters after it.
+            agreeing = narrowed(agreeing, letter);
+            if (is_empty(agreeing)) {
+                if (mode_ == Mode::MARKING)
+                    report_idle(to_remove, p + 1, leaf, idle);
+                return;
+            }
+            if (mode_ == Mode::SKIPPING && take_signature(p + 1, agreeing, leaf))
                 return;
         }
+    }
+
+    // Reports the leaves that take `to_remove` more letters from position
+    // `first` on, none of which finds a word.
+    template <typename Leaf, typename Idle>
+    void report_idle(std::int64_t to_remove, int first, Leaf& leaf, Idle& idle)
+    {
+        if (to_remove == 0) {
+            idle(1);
+        } else if (leaf_counts_.empty()) {
+            take(to_remove, first, WordRange{0, 0}, leaf, idle);
+        } else {
+            const std::int64_t leaves = leaf_counts_[leaf_count_index(first, to_remove)];
+            if (leaves > 0)
+                idle(leaves);
+        }
+    }
+
+    // leaf_counts_ for each position p and each number r up to to_remove_:
+    // how many multisets of r letters the letters from p on hold.
+    void count_leaves()
+    {
+        leaf_counts_.clear();
+        if (to_remove_ > MOST_COUNTED)
+            return;
+        leaf_counts_.assign(static_cast<std::size_t>((letter_count_ + 1) * (to_remove_ + 1)), 0);
+        leaf_counts_[leaf_count_index(letter_count_, 0)] = 1;
+        for (int p = letter_count_ - 1; p >= 0; --p) {
+            for (std::int64_t r = 0; r <= to_remove_; ++r) {
+                std::int64_t sum = 0;
+                for (std::int64_t copies = 0; copies <= std::min<std::int64_t>(r, remaining_[letters_[p]]);
+                     ++copies)
+                    sum = saturated_sum(sum, leaf_counts_[leaf_count_index(p + 1, r - copies)]);
+                leaf_counts_[leaf_count_index(p, r)] = sum;
+            }
+        }
+    }
+
+    static std::int64_t saturated_sum(std::int64_t a, std::int64_t b)
+    {
+        return a > INT64_MAX - b ? INT64_MAX : a + b;
+    }
+
+    std::size_t leaf_count_index(int position, std::int64_t to_remove) const
+    {
+        return static_cast<std::size_t>(position * (to_remove_ + 1) + to_remove);
     }
 
     // When one signature alone agrees, its letters are the only leaf below
     // that can find a word, if the word holds them: visits that leaf and
     // returns true.
-    template <typename Leaf> bool take_signature(int first_letter, WordRange agreeing, Leaf& leaf)
+    template <typename Leaf> bool take_signature(int first, WordRange agreeing, Leaf& leaf)
     {
         LetterCounts kept;
         if (!single_signature(agreeing, kept))
             return false;
+        const int first_letter = first < letter_count_ ? letters_[first] : ALPHABET_SIZE;
         for (int i = first_letter; i < ALPHABET_SIZE; ++i) {
             if (kept[i] > remaining_[i])
                 return true;
@@ -122,6 +190,9 @@ class LetterRemoval {
 
     LetterCounts& remaining_;
     std::int64_t to_remove_;
-    std::int64_t letters_from_[ALPHABET_SIZE + 1];
+    std::vector<std::int64_t> leaf_counts_;        // see count_leaves(); empty when not counted
+    int letters_[ALPHABET_SIZE];                   // the letters remaining_ holds, in order
+    int letter_count_ = 0;                         // how many
+    std::int64_t letters_from_[ALPHABET_SIZE + 1]; // copies of letters_[p] and after
     Mode mode_ = Mode::PLAIN;
 };

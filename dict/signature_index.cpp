@@ -104,18 +104,24 @@ void SignatureIndex::finish()
     keyed_ = std::vector<KeyedRecord>();
 }
 
-SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, std::int32_t likely) const
+SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange likely) const
 {
     Key key;
     if (!key_of(counts, key))
         return {0, 0};
-    std::size_t group = static_cast<std::size_t>(likely);
-    if (likely < 0 || group >= keys_.size() || !(keys_[group] == key)) {
-        const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
-        if (found == keys_.end() || !(*found == key))
-            return {0, 0};
-        group = static_cast<std::size_t>(found - keys_.begin());
+    auto first = keys_.begin();
+    auto last = keys_.end();
+    // The keys are sorted: if the key lies between the first and the last
+    // of the likely range, it is there or nowhere.
+    if (likely.begin < likely.end && likely.end <= static_cast<std::int32_t>(keys_.size()) &&
+        !(key < keys_[likely.begin]) && !(keys_[likely.end - 1] < key)) {
+        first += likely.begin;
+        last = keys_.begin() + likely.end;
     }
+    const auto found = std::lower_bound(first, last, key);
+    if (found == last || !(*found == key))
+        return {0, 0};
+    const auto group = static_cast<std::size_t>(found - keys_.begin());
     return {group_start_[group], group_start_[group + 1]};
 }
 

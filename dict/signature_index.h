@@ -33,9 +33,9 @@ class SignatureIndex {
     void add(const unsigned char* records, int count);
     void finish();
 
-    // The records spelling exactly `counts`, in file order. `likely` is the
-    // position of the signature that is probably sought, tried first, or -1.
-    Span find(const LetterCounts& counts, std::int32_t likely = -1) const;
+    // The records spelling exactly `counts`, in file order. `likely` holds
+    // the signatures among which the one sought probably is, tried first.
+    Span find(const LetterCounts& counts, WordRange likely = {0, 0}) const;
 
     // Every signature.
     WordRange all() const { return {0, static_cast<std::int32_t>(keys_.size())}; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "dict/dictionary.h"
 #include "dict/errors.h"
@@ -84,18 +85,29 @@ static void print_partial_anagrams()
     }
 }
 
-static void write_pass_line()
+// Writes the progress lines of the next `passes` leaves.
+static void write_pass_lines(std::int64_t passes)
 {
-    char line[32] = "Pass ";
-    char* end = std::to_chars(line + 5, line + sizeof line - 1, pass_number).ptr;
-    *end++ = '\r';
-    write_progress({line, static_cast<std::size_t>(end - line)});
-    ++pass_number;
+    constexpr std::string_view PASS = "Pass ";
+    char lines[4096];
+    constexpr std::size_t LONGEST_LINE = 32;
+    std::size_t size = 0;
+    for (; passes > 0; --passes) {
+        if (size + LONGEST_LINE > sizeof lines) {
+            write_progress({lines, size});
+            size = 0;
+        }
+        PASS.copy(lines + size, PASS.size());
+        char* end = std::to_chars(lines + size + PASS.size(), lines + sizeof lines, pass_number++).ptr;
+        *end++ = '\r';
+        size = static_cast<std::size_t>(end - lines);
+    }
+    write_progress({lines, size});
 }
 
 static void store_candidates()
 {
-    write_pass_line();
+    write_pass_lines(1);
     while (const char* match = next_match())
         candidate_words.append(match, static_cast<std::size_t>(first_length));
 }
@@ -116,7 +128,7 @@ static void remove_letters(std::int64_t to_remove)
 {
     LetterRemoval removal(remaining_counts, to_remove);
     if (two_word_mode)
-        removal.visit(words_of_length(first_length), process_leaf, write_pass_line);
+        removal.visit(words_of_length(first_length), process_leaf, write_pass_lines);
     else
         removal.visit(words_of_length(first_length), process_leaf);
 }
