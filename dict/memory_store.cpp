@@ -66,7 +66,11 @@ static void index_records()
     MemoryStore& s = memory_store;
     if (s.indexed)
         return;
-    s.index.start(s.loaded_length);
+    const std::size_t records =
+        s.last_block < 0
+            ? 0
+            : static_cast<std::size_t>(s.last_block) * s.records_per_block + s.last_block_records;
+    s.index.start(s.loaded_length, records);
     for (int block = 0; block <= s.last_block; ++block)
         s.index.add(s.blocks[block], block == s.last_block ? s.last_block_records : s.records_per_block);
     s.index.finish();
@@ -154,15 +158,15 @@ class RecordFilter {
     std::uint32_t bound_letters_ = 0; // bit i: the bound allows 'a' + i
 };
 
-// Reads the file a block's worth at a time through one buffer, which is
-// used again for every file: only the records kept touch new memory.
+// Reads the file a chunk at a time through one buffer, which is used again
+// for every file: only the records kept touch new memory.
 static void load_dictionary(int length)
 {
     // The blocks are held until the process ends; handing them back then
     // keeps leak checkers quiet.
     static const bool released_at_exit = std::atexit(release_dictionary) == 0;
     (void)released_at_exit;
-    static unsigned char chunk[BLOCK_BYTES];
+    static unsigned char chunk[16384];
     MemoryStore& s = memory_store;
     s.loaded_length = length;
     s.record_size = length + RECORD_HEADER_BYTES;
@@ -170,7 +174,7 @@ static void load_dictionary(int length)
     const char* name = DICT_NAMES[length];
     std::FILE* file = open_dictionary(name);
     const RecordFilter filter(length);
-    const std::size_t chunk_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
+    const std::size_t chunk_bytes = sizeof chunk / s.record_size * s.record_size;
     std::size_t got = chunk_bytes;
     while (got == chunk_bytes) {
         got = std::fread(chunk, 1, chunk_bytes, file);

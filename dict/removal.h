@@ -91,7 +91,10 @@ class LetterRemoval {
             const std::int64_t fewest = std::max<std::int64_t>(1, to_remove - letters_from_[p + 1]);
             for (std::int64_t copies = most; copies >= fewest; --copies) {
                 remaining_[letter] -= static_cast<std::int32_t>(copies);
-                const WordRange kept = narrowed(agreeing, letter);
+                // At a leaf the letters after this one stay whole: the words
+                // must agree with them too.
+                const WordRange kept =
+                    copies == to_remove ? narrowed_from(p, agreeing) : narrowed(agreeing, letter);
                 if (!is_empty(kept)) {
                     if (copies == to_remove)
                         leaf();
@@ -179,6 +182,14 @@ class LetterRemoval {
         leaf();
         remaining_ = whole;
         return true;
+    }
+
+    // `agreeing` narrowed by the letters from position `first` on.
+    WordRange narrowed_from(int first, WordRange agreeing) const
+    {
+        for (int p = first; p < letter_count_ && !is_empty(agreeing); ++p)
+            agreeing = narrowed(agreeing, letters_[p]);
+        return agreeing;
     }
 
     WordRange narrowed(WordRange agreeing, int letter) const

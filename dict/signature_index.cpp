@@ -65,10 +65,11 @@ static const std::array<Key, ALPHABET_SIZE> LETTER_KEYS = [] {
     return keys;
 }();
 
-void SignatureIndex::start(int length)
+void SignatureIndex::start(int length, std::size_t records)
 {
     length_ = length;
     keyed_.clear();
+    keyed_.reserve(records);
 }
 
 void SignatureIndex::add(const unsigned char* records, int count)
@@ -81,19 +82,22 @@ void SignatureIndex::add(const unsigned char* records, int count)
             key.high += LETTER_KEYS[*letter - 'a'].high;
             key.low += LETTER_KEYS[*letter - 'a'].low;
         }
-        keyed_.push_back({key, record});
+        keyed_.push_back({key, static_cast<std::uint32_t>(keyed_.size()), record});
     }
 }
 
 void SignatureIndex::finish()
 {
-    std::stable_sort(keyed_.begin(), keyed_.end(),
-                     [](const KeyedRecord& a, const KeyedRecord& b) { return a.key < b.key; });
+    // The order added breaks ties: file order within a signature, without
+    // the buffer that a stable sort allocates.
+    std::sort(keyed_.begin(), keyed_.end(), [](const KeyedRecord& a, const KeyedRecord& b) {
+        return a.key < b.key || (a.key == b.key && a.order < b.order);
+    });
     keys_.clear();
     group_start_.clear();
     records_.clear();
     records_.reserve(keyed_.size());
-    for (const auto& [key, record] : keyed_) {
+    for (const auto& [key, order, record] : keyed_) {
         if (keys_.empty() || !(keys_.back() == key)) {
             keys_.push_back(key);
             group_start_.push_back(static_cast<std::int32_t>(records_.size()));
@@ -107,7 +111,7 @@ void SignatureIndex::finish()
 SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange likely) const
 {
     Key key;
-    if (!key_of(counts, key))
+    if (keys_.empty() || !key_of(counts, key))
         return {0, 0};
     auto first = keys_.begin();
     auto last = keys_.end();

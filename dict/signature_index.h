@@ -29,7 +29,8 @@ class SignatureIndex {
 
     // Building: start(), then add() for every record of `length` letters in
     // file order, `count` records back to back at a time, then finish().
-    void start(int length);
+    // `records` is how many will be added, at most 2^32.
+    void start(int length, std::size_t records);
     void add(const unsigned char* records, int count);
     void finish();
 
@@ -51,6 +52,7 @@ class SignatureIndex {
 
     struct KeyedRecord {
         Key key;
+        std::uint32_t order; // of add()
         const unsigned char* record;
     };
 
