@@ -13,6 +13,9 @@
 #include <tuple>
 #include <vector>
 
+#include "dict/store.h"
+#include "tests/fixture.h"
+
 namespace {
 
 LetterCounts counts_of(const std::string& word)
@@ -30,6 +33,12 @@ std::string removed_letters(const LetterCounts& whole, const LetterCounts& remai
     for (int i = 0; i < ALPHABET_SIZE; ++i)
         letters.append(static_cast<std::size_t>(whole[i] - remaining[i]), static_cast<char>('a' + i));
     return letters;
+}
+
+// The letters that `counts` holds, in alphabetical order.
+std::string kept_of(const LetterCounts& counts)
+{
+    return removed_letters(counts, LetterCounts{});
 }
 
 // The letters taken away at each leaf, in the order of the visit. Checks at
@@ -105,6 +114,76 @@ TEST(LetterRemoval, VisitsEveryMultisetOnceInLexicographicOrder)
         SCOPED_TRACE(std::string(c.word) + " less " + std::to_string(c.to_remove));
         EXPECT_EQ(reference_leaves(c.word, c.to_remove), leaves_of(c.word, c.to_remove));
     }
+}
+
+// The letters of `word` less `removed`, sorted.
+std::string kept_letters(std::string word, const std::string& removed)
+{
+    for (char c : removed)
+        word.erase(word.find(c), 1);
+    std::sort(word.begin(), word.end());
+    return word;
+}
+
+struct MarkingCase {
+    const char* name;
+    std::string word;
+    int to_remove;
+    std::vector<std::string> words; // the dictionary of the kept length
+    // The letters kept at each leaf in order; when empty, from the reference.
+    std::vector<std::string> kept;
+};
+
+const MarkingCase MARKING_CASES[] = {
+    {"some leaves find words", "listen", 3, {"ten", "net", "sit", "lit", "tie", "its", "zzz"}, {}},
+    {"none does", "listen", 3, {"abc"}, {}},
+    {"every leaf does", "aab", 1, {"ab", "aa"}, {}},
+    {"the first and the last leaf", "abcde", 3, {"de", "ab"}, {}},
+    {"repeated letters", "mississippi", 7, {"sips", "miss", "ssss", "pips"}, {}},
+    // More letters to remove than the leaf counts are tabled for.
+    {"a long word",
+     std::string(1999, 'a') + "bcd",
+     2000,
+     {"ab", "cd", "bb"},
+     {"cd", "bd", "bc", "ad", "ac", "ab", "aa"}},
+};
+
+// In the marking visit every leaf is either visited or one of a run of
+// leaves reported idle, in its place in the order; the leaves visited are
+// exactly those whose kept letters spell a word of the dictionary.
+TEST(LetterRemoval, MarkingVisitTellsTheLeavesThatFindWordsFromTheRest)
+{
+    for (const MarkingCase& c : MARKING_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ChangeDirectory in_dir(dir.path());
+        const int kept_length = static_cast<int>(c.word.size()) - c.to_remove;
+        write_dictionary(dir.path(), DICT_NAMES[kept_length], c.words);
+        release_dictionary();
+        LetterCounts remaining = counts_of(c.word);
+        const LetterCounts whole = remaining;
+        target_bound = whole;
+
+        std::vector<std::string> leaves; // kept letters, or "" for an idle leaf
+        LetterRemoval(remaining, c.to_remove)
+            .visit(
+                words_of_length(kept_length), [&] { leaves.push_back(kept_of(remaining)); },
+                [&](std::int64_t idle) { leaves.insert(leaves.end(), static_cast<std::size_t>(idle), ""); });
+        EXPECT_EQ(whole, remaining);
+
+        std::vector<std::string> kept = c.kept;
+        if (kept.empty()) {
+            for (const std::string& removed : reference_leaves(c.word, c.to_remove))
+                kept.push_back(kept_letters(c.word, removed));
+        }
+        std::set<std::string> spelled;
+        for (const std::string& word : c.words)
+            spelled.insert(kept_letters(word, ""));
+        ASSERT_EQ(kept.size(), leaves.size());
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(spelled.count(kept[i]) == 1 ? kept[i] : "", leaves[i]) << "leaf " << i;
+    }
+    target_bound.fill(INT32_MAX);
 }
 
 // The letters kept at each leaf of a 100000-letter word over a, b and c

@@ -46,9 +46,10 @@ inline bool is_empty(WordRange range)
     return range.begin >= range.end;
 }
 
-// Every word of `length`. Makes sure the dictionary of `length` is loaded,
-// if the store loads dictionaries, with the failures of a selection; the
-// scan of a target is left alone.
+// Every word of `length` that a target within target_bound can match.
+// Makes sure the dictionary of `length` is loaded, if the store loads
+// dictionaries, with the failures of a selection; the scan of a target is
+// left alone.
 WordRange words_of_length(int length);
 
 // The words in `range` (which agree on every letter before `letter`) that
