@@ -96,6 +96,8 @@ void SignatureIndex::finish()
     keys_.clear();
     group_start_.clear();
     records_.clear();
+    keys_.reserve(keyed_.size());
+    group_start_.reserve(keyed_.size() + 1);
     records_.reserve(keyed_.size());
     for (const auto& [key, order, record] : keyed_) {
         if (keys_.empty() || !(keys_.back() == key)) {
