@@ -130,7 +130,7 @@ const BlockCase BLOCK_CASES[] = {
     {"one record", 1, 0, 0, 1},                                       // fewer than a block: one block
     {"one short of a block", PER_BLOCK_4 - 1, 0, 0, PER_BLOCK_4 - 1}, // ... however nearly full
     {"one full block", PER_BLOCK_4, 0, 0, PER_BLOCK_4},               // k full blocks: last_block k - 1,
-    {"three full blocks", 3 * PER_BLOCK_4, 0, 2, PER_BLOCK_4},        // ... the empty block after them freed
+    {"three full blocks", 3 * PER_BLOCK_4, 0, 2, PER_BLOCK_4},        // ... and no block after them
     {"a block and one", PER_BLOCK_4 + 1, 0, 1, 1},                    // a second block of one record
     {"partial in the first block", 3, 5, 0, 3},                       // a partial record is not counted ...
     {"partial after a full block", PER_BLOCK_4, 5, 0, PER_BLOCK_4},   // ... nor given a block of its own
