@@ -87,6 +87,8 @@ class RecordFilter {
         for (int letter = 0; letter < ALPHABET_SIZE; ++letter) {
             if (target_bound[letter] > 0)
                 bound_letters_ |= std::uint32_t{1} << letter;
+            if (target_bound[letter] == 1)
+                single_letters_ |= std::uint32_t{1} << letter;
         }
     }
 
@@ -125,19 +127,33 @@ class RecordFilter {
     {
         const int length = LENGTH > 0 ? LENGTH : length_;
         for (const unsigned char* record = records; record != end; record += length + RECORD_HEADER_BYTES) {
-            if (only_bound_letters(record + RECORD_HEADER_BYTES, length) && within_bound(record, length))
+            if (may_match(record, length))
                 keep_record(record);
         }
     }
 
-    // Most records hold some letter that the bound lacks: an OR over the
-    // letters, without branches, rules them out before anything is counted.
-    bool only_bound_letters(const unsigned char* letters, int length) const
+    // Most records hold some letter that the bound lacks, or a second copy
+    // of a letter that it holds once: one pass over the letters, without
+    // branches, tells them, and most of the others, whose letters are all
+    // different, need nothing counted.
+    bool may_match(const unsigned char* record, int length) const
     {
+        const unsigned char* letters = record + RECORD_HEADER_BYTES;
         std::uint32_t seen = 0;
+        std::uint32_t repeated = 0;
+        for (int i = 0; i < length; ++i) {
+            const std::uint32_t bit = LETTER_BITS[letters[i]];
+            repeated |= seen & bit;
+            seen |= bit;
+        }
+        if ((seen & ~bound_letters_) != 0 || (repeated & single_letters_) != 0)
+            return false;
+        if (repeated != 0)
+            return within_bound(record, length);
+        unsigned sum = 0;
         for (int i = 0; i < length; ++i)
-            seen |= LETTER_BITS[letters[i]];
-        return (seen & ~bound_letters_) == 0;
+            sum += static_cast<unsigned>(letters[i] - 'a');
+        return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
     }
 
     static bool within_bound(const unsigned char* record, int length)
@@ -155,7 +171,8 @@ class RecordFilter {
     }
 
     int length_;
-    std::uint32_t bound_letters_ = 0; // bit i: the bound allows 'a' + i
+    std::uint32_t bound_letters_ = 0;  // bit i: the bound allows 'a' + i
+    std::uint32_t single_letters_ = 0; // bit i: the bound allows one 'a' + i
 };
 
 // Reads the file a chunk at a time through one buffer, which is used again
