@@ -132,27 +132,31 @@ class RecordFilter {
         }
     }
 
-    // Most records hold some letter that the bound lacks, or a second copy
-    // of a letter that it holds once: one pass over the letters, without
-    // branches, tells them, and most of the others, whose letters are all
-    // different, need nothing counted.
+    // Most records hold some letter that the bound lacks: an OR over the
+    // letters, without branches, rules them out. Of the others, a second
+    // copy of a letter that the bound holds once rules a record out, and
+    // one whose letters all differ needs nothing counted.
     bool may_match(const unsigned char* record, int length) const
     {
         const unsigned char* letters = record + RECORD_HEADER_BYTES;
         std::uint32_t seen = 0;
+        for (int i = 0; i < length; ++i)
+            seen |= LETTER_BITS[letters[i]];
+        if ((seen & ~bound_letters_) != 0)
+            return false;
         std::uint32_t repeated = 0;
+        seen = 0;
+        unsigned sum = 0;
         for (int i = 0; i < length; ++i) {
-            const std::uint32_t bit = LETTER_BITS[letters[i]];
+            const std::uint32_t bit = std::uint32_t{1} << (letters[i] - 'a');
             repeated |= seen & bit;
             seen |= bit;
+            sum += static_cast<unsigned>(letters[i] - 'a');
         }
-        if ((seen & ~bound_letters_) != 0 || (repeated & single_letters_) != 0)
+        if ((repeated & single_letters_) != 0)
             return false;
         if (repeated != 0)
             return within_bound(record, length);
-        unsigned sum = 0;
-        for (int i = 0; i < length; ++i)
-            sum += static_cast<unsigned>(letters[i] - 'a');
         return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
     }
 
