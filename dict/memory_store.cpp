@@ -282,9 +282,8 @@ WordRange narrow_words(WordRange range, int letter, std::int32_t count)
 
 bool single_signature(WordRange range, LetterCounts& counts)
 {
-    if (range.end - range.begin != 1)
+    if (!memory_store.index.single_signature(range, counts))
         return false;
-    counts = memory_store.index.counts_of(range.begin);
     memory_store.last_range = range;
     return true;
 }

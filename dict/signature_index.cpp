@@ -65,11 +65,16 @@ static const std::array<Key, ALPHABET_SIZE> LETTER_KEYS = [] {
     return keys;
 }();
 
+// While the index is built, the order of adding sits in the bits below
+// the last letter's count, so that a plain sort keeps file order within a
+// signature.
+constexpr std::uint64_t ORDER_BITS = (std::uint64_t{1} << 24) - 1;
+
 void SignatureIndex::start(int length, std::size_t records)
 {
     length_ = length;
-    keyed_.clear();
-    keyed_.reserve(records);
+    entries_.clear();
+    entries_.reserve(records);
 }
 
 void SignatureIndex::add(const unsigned char* records, int count)
@@ -82,65 +87,61 @@ void SignatureIndex::add(const unsigned char* records, int count)
             key.high += LETTER_KEYS[*letter - 'a'].high;
             key.low += LETTER_KEYS[*letter - 'a'].low;
         }
-        keyed_.push_back({key, static_cast<std::uint32_t>(keyed_.size()), record});
+        key.low |= entries_.size() & ORDER_BITS;
+        entries_.push_back({key, record});
     }
 }
 
 void SignatureIndex::finish()
 {
-    // The order added breaks ties: file order within a signature, without
-    // the buffer that a stable sort allocates.
-    std::sort(keyed_.begin(), keyed_.end(), [](const KeyedRecord& a, const KeyedRecord& b) {
-        return a.key < b.key || (a.key == b.key && a.order < b.order);
-    });
-    keys_.clear();
-    group_start_.clear();
-    records_.clear();
-    keys_.reserve(keyed_.size());
-    group_start_.reserve(keyed_.size() + 1);
-    records_.reserve(keyed_.size());
-    for (const auto& [key, order, record] : keyed_) {
-        if (keys_.empty() || !(keys_.back() == key)) {
-            keys_.push_back(key);
-            group_start_.push_back(static_cast<std::int32_t>(records_.size()));
-        }
-        records_.push_back(record);
+    const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    if (entries_.size() <= ORDER_BITS + 1) {
+        // Sorting in place needs no buffer, unlike a stable sort.
+        std::sort(entries_.begin(), entries_.end(), by_key);
+        for (Entry& entry : entries_)
+            entry.key.low &= ~ORDER_BITS;
+    } else {
+        for (Entry& entry : entries_)
+            entry.key.low &= ~ORDER_BITS;
+        std::stable_sort(entries_.begin(), entries_.end(), by_key);
     }
-    group_start_.push_back(static_cast<std::int32_t>(records_.size()));
-    keyed_ = std::vector<KeyedRecord>();
 }
 
 SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange likely) const
 {
     Key key;
-    if (keys_.empty() || !key_of(counts, key))
+    if (entries_.empty() || !key_of(counts, key))
         return {0, 0};
-    auto first = keys_.begin();
-    auto last = keys_.end();
+    auto first = entries_.begin();
+    auto last = entries_.end();
     // The keys are sorted: if the key lies between the first and the last
     // of the likely range, it is there or nowhere.
-    if (likely.begin < likely.end && likely.end <= static_cast<std::int32_t>(keys_.size()) &&
-        !(key < keys_[likely.begin]) && !(keys_[likely.end - 1] < key)) {
+    if (likely.begin < likely.end && likely.end <= static_cast<std::int32_t>(entries_.size()) &&
+        !(key < entries_[likely.begin].key) && !(entries_[likely.end - 1].key < key)) {
         first += likely.begin;
-        last = keys_.begin() + likely.end;
+        last = entries_.begin() + likely.end;
     }
-    const auto found = std::lower_bound(first, last, key);
-    if (found == last || !(*found == key))
-        return {0, 0};
-    const auto group = static_cast<std::size_t>(found - keys_.begin());
-    return {group_start_[group], group_start_[group + 1]};
+    const auto below = [](const Entry& entry, const Key& k) { return entry.key < k; };
+    auto found = std::lower_bound(first, last, key, below);
+    auto past = found;
+    while (past != last && past->key == key)
+        ++past;
+    return {static_cast<std::int32_t>(found - entries_.begin()),
+            static_cast<std::int32_t>(past - entries_.begin())};
 }
 
-LetterCounts SignatureIndex::counts_of(std::int32_t position) const
+bool SignatureIndex::single_signature(WordRange range, LetterCounts& counts) const
 {
-    LetterCounts counts;
-    std::uint64_t high = keys_[position].high;
-    std::uint64_t low = keys_[position].low >> shift_of(ALPHABET_SIZE - 1);
+    if (range.begin >= range.end || !(entries_[range.begin].key == entries_[range.end - 1].key))
+        return false;
+    const Key& key = entries_[range.begin].key;
+    std::uint64_t high = key.high;
+    std::uint64_t low = key.low >> shift_of(ALPHABET_SIZE - 1);
     for (int letter = LETTERS_IN_HIGH - 1; letter >= 0; --letter, high >>= BITS_PER_LETTER)
         counts[letter] = static_cast<std::int32_t>(high & LARGEST_COUNT);
     for (int letter = ALPHABET_SIZE - 1; letter >= LETTERS_IN_HIGH; --letter, low >>= BITS_PER_LETTER)
         counts[letter] = static_cast<std::int32_t>(low & LARGEST_COUNT);
-    return counts;
+    return true;
 }
 
 WordRange SignatureIndex::narrow(WordRange range, int letter, std::int32_t count) const
@@ -150,18 +151,23 @@ WordRange SignatureIndex::narrow(WordRange range, int letter, std::int32_t count
     std::int32_t begin = range.begin;
     std::int32_t end = range.end;
     if (end - begin <= SCANNED_RANGE) {
-        while (begin < end && count_in(keys_[begin], letter) < count)
+        while (begin < end && count_in(entries_[begin].key, letter) < count)
             ++begin;
         std::int32_t past = begin;
-        while (past < end && count_in(keys_[past], letter) == count)
+        while (past < end && count_in(entries_[past].key, letter) == count)
             ++past;
         return {begin, past};
     }
-    const auto first = keys_.begin() + begin;
-    const auto last = keys_.begin() + end;
-    const auto below = [letter](const Key& key, std::int32_t n) { return count_in(key, letter) < n; };
-    const auto above = [letter](std::int32_t n, const Key& key) { return n < count_in(key, letter); };
+    const auto first = entries_.begin() + begin;
+    const auto last = entries_.begin() + end;
+    const auto below = [letter](const Entry& entry, std::int32_t n) {
+        return count_in(entry.key, letter) < n;
+    };
+    const auto above = [letter](std::int32_t n, const Entry& entry) {
+        return n < count_in(entry.key, letter);
+    };
     const auto low = std::lower_bound(first, last, count, below);
     const auto high = std::upper_bound(low, last, count, above);
-    return {static_cast<std::int32_t>(low - keys_.begin()), static_cast<std::int32_t>(high - keys_.begin())};
+    return {static_cast<std::int32_t>(low - entries_.begin()),
+            static_cast<std::int32_t>(high - entries_.begin())};
 }
