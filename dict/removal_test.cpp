@@ -125,6 +125,16 @@ std::string kept_letters(std::string word, const std::string& removed)
     return word;
 }
 
+// Sets target_bound for the scope, as the modes do for a run.
+class BoundTo {
+  public:
+    explicit BoundTo(const LetterCounts& bound) : saved_(target_bound) { target_bound = bound; }
+    ~BoundTo() { target_bound = saved_; }
+
+  private:
+    LetterCounts saved_;
+};
+
 struct MarkingCase {
     const char* name;
     std::string word;
@@ -162,7 +172,7 @@ TEST(LetterRemoval, MarkingVisitTellsTheLeavesThatFindWordsFromTheRest)
         release_dictionary();
         LetterCounts remaining = counts_of(c.word);
         const LetterCounts whole = remaining;
-        target_bound = whole;
+        const BoundTo bound(whole);
 
         std::vector<std::string> leaves; // kept letters, or "" for an idle leaf
         LetterRemoval(remaining, c.to_remove)
@@ -183,7 +193,6 @@ TEST(LetterRemoval, MarkingVisitTellsTheLeavesThatFindWordsFromTheRest)
         for (std::size_t i = 0; i < kept.size(); ++i)
             EXPECT_EQ(spelled.count(kept[i]) == 1 ? kept[i] : "", leaves[i]) << "leaf " << i;
     }
-    target_bound.fill(INT32_MAX);
 }
 
 // The letters kept at each leaf of a 100000-letter word over a, b and c
