@@ -43,6 +43,10 @@ inline bool is_lower_letter(unsigned char c)
     return c >= 'a' && c <= 'z';
 }
 
+// Stores the letters of a word of any length in `counts`; false, with the
+// counts unfinished, when it holds a byte other than 'a' to 'z'.
+bool letters_of(const char* word, LetterCounts& counts);
+
 // The letters of a word of any length; ends the run with
 // "%s is invalid string for muddle" when it holds a byte other than 'a' to 'z'.
 LetterCounts count_letters(const char* word);

@@ -2,15 +2,23 @@
 
 #include "errors.h"
 
-LetterCounts count_letters(const char* word)
+bool letters_of(const char* word, LetterCounts& counts)
 {
-    LetterCounts counts{};
+    counts.fill(0);
     for (const char* p = word; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (!is_lower_letter(c))
-            fail("%s is invalid string for muddle", word);
+            return false;
         ++counts[c - 'a'];
     }
+    return true;
+}
+
+LetterCounts count_letters(const char* word)
+{
+    LetterCounts counts;
+    if (!letters_of(word, counts))
+        fail("%s is invalid string for muddle", word);
     return counts;
 }
 

@@ -25,13 +25,8 @@ int target_from_word(const char* word)
     set_length(length);
     if (length < SHORTEST_WORD_LENGTH || length > MAX_WORD_LENGTH)
         return 1;
-    search_target.counts.fill(0);
-    for (const char* p = word; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (!is_lower_letter(c))
-            return 1;
-        ++search_target.counts[c - 'a'];
-    }
+    if (!letters_of(word, search_target.counts))
+        return 1;
     search_target.letter_sum = letter_sum_of(search_target.counts);
     select_dictionary(length);
     return 0;

@@ -44,12 +44,8 @@ static void print_word(const char* letters, int length)
 void solve_whole_word(const char* word)
 {
     // Only the word's anagrams can match, so the store keeps no other
-    // record. Other bytes are left out: such a word selects no dictionary.
-    target_bound.fill(0);
-    for (const char* p = word; *p != '\0'; ++p) {
-        if (is_lower_letter(static_cast<unsigned char>(*p)))
-            ++target_bound[*p - 'a'];
-    }
+    // record. A word with another byte selects no dictionary at all.
+    letters_of(word, target_bound);
     if (target_from_word(word) != 0)
         fail("%s is an invalid string for Muddle", word);
     while (const char* match = next_match()) {
