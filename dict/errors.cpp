@@ -3,12 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
-#include <string_view>
 
-constexpr std::size_t WRITE_BYTES = 16384;
-static char progress[WRITE_BYTES]; // queued for standard error
+static char progress[PROGRESS_QUEUE_BYTES];
 static std::size_t progress_size;
 
 void write_progress_out()
@@ -17,16 +14,16 @@ void write_progress_out()
     progress_size = 0;
 }
 
-void write_progress(std::string_view text)
+ProgressSpace progress_space(std::size_t bytes)
 {
-    if (text.size() > WRITE_BYTES - progress_size)
+    if (bytes > PROGRESS_QUEUE_BYTES - progress_size)
         write_progress_out();
-    if (text.size() > WRITE_BYTES) {
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        return;
-    }
-    std::memcpy(progress + progress_size, text.data(), text.size());
-    progress_size += text.size();
+    return {progress + progress_size, PROGRESS_QUEUE_BYTES - progress_size};
+}
+
+void progress_added(std::size_t bytes)
+{
+    progress_size += bytes;
 }
 
 void fail(const char* format, ...)

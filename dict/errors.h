@@ -1,16 +1,30 @@
 #pragma once
 
-#include <string_view>
+#include <cstddef>
 
 // Writes the message exactly as formatted (messages carry their own line
 // ends) to standard error and ends the process with status 1; std::exit
 // writes out standard output first, so results already printed survive.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Queues `text` for standard error. Queued text is written out in large
+// Progress text for standard error is queued and written out in large
 // pieces, and always before anything else goes to standard error: by
 // fail(), and by write_progress_out() before a caller's own messages.
-void write_progress(std::string_view text);
+// Text is queued in place: put into the space at the end of the queue,
+// then counted in by progress_added().
+constexpr std::size_t PROGRESS_QUEUE_BYTES = 4096;
+
+struct ProgressSpace {
+    char* data;
+    std::size_t size;
+};
+
+// The free end of the queue, at least `bytes` long (`bytes` at most
+// PROGRESS_QUEUE_BYTES): the queue is written out first when it has less.
+ProgressSpace progress_space(std::size_t bytes);
+
+// Queues the first `bytes` bytes of the space that progress_space() gave.
+void progress_added(std::size_t bytes);
 
 // Writes out the queued progress text.
 void write_progress_out();

@@ -1,5 +1,6 @@
 #include "memory_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -87,8 +88,7 @@ class RecordFilter {
         for (int letter = 0; letter < ALPHABET_SIZE; ++letter) {
             if (target_bound[letter] > 0)
                 bound_letters_ |= std::uint32_t{1} << letter;
-            if (target_bound[letter] == 1)
-                single_letters_ |= std::uint32_t{1} << letter;
+            bound_[letter] = static_cast<std::uint8_t>(std::min(target_bound[letter], MAX_WORD_LENGTH));
         }
     }
 
@@ -133,50 +133,41 @@ class RecordFilter {
     }
 
     // Most records hold some letter that the bound lacks: an OR over the
-    // letters, without branches, rules them out. Of the others, a second
-    // copy of a letter that the bound holds once rules a record out, and
-    // one whose letters all differ needs nothing counted.
+    // letters, without branches, rules them out. Testing the first letter
+    // on its own comes first: in a sorted list it rules out whole runs of
+    // records, and the branch is then rarely mispredicted.
     bool may_match(const unsigned char* record, int length) const
     {
         const unsigned char* letters = record + RECORD_HEADER_BYTES;
+        if ((LETTER_BITS[letters[0]] & ~bound_letters_) != 0)
+            return false;
         std::uint32_t seen = 0;
-        for (int i = 0; i < length; ++i)
+        for (int i = 1; i < length; ++i)
             seen |= LETTER_BITS[letters[i]];
         if ((seen & ~bound_letters_) != 0)
             return false;
-        std::uint32_t repeated = 0;
-        seen = 0;
-        unsigned sum = 0;
-        for (int i = 0; i < length; ++i) {
-            const std::uint32_t bit = std::uint32_t{1} << (letters[i] - 'a');
-            repeated |= seen & bit;
-            seen |= bit;
-            sum += static_cast<unsigned>(letters[i] - 'a');
-        }
-        if ((repeated & single_letters_) != 0)
-            return false;
-        if (repeated != 0)
-            return within_bound(record, length);
-        return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
+        return within_bound(record, length);
     }
 
-    static bool within_bound(const unsigned char* record, int length)
+    // Of the records with only letters of the bound: none more often than
+    // the bound allows, and the stored letter sum of its letters.
+    bool within_bound(const unsigned char* record, int length) const
     {
         const unsigned char* letters = record + RECORD_HEADER_BYTES;
-        LetterCounts counts{};
+        std::uint8_t counts[ALPHABET_SIZE] = {}; // cheaper to clear than LetterCounts
         unsigned sum = 0;
         for (int i = 0; i < length; ++i) {
             const int letter = letters[i] - 'a';
             sum += static_cast<unsigned>(letter);
-            if (++counts[letter] > target_bound[letter])
+            if (++counts[letter] > bound_[letter])
                 return false;
         }
         return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
     }
 
     int length_;
-    std::uint32_t bound_letters_ = 0;  // bit i: the bound allows 'a' + i
-    std::uint32_t single_letters_ = 0; // bit i: the bound allows one 'a' + i
+    std::uint32_t bound_letters_ = 0;        // bit i: the bound allows 'a' + i
+    std::uint8_t bound_[ALPHABET_SIZE] = {}; // target_bound, at most the longest record
 };
 
 // Reads the file a chunk at a time through one buffer, which is used again

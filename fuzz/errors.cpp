@@ -11,7 +11,13 @@
 
 #include "run_ended.h"
 
-void write_progress(std::string_view) {}
+ProgressSpace progress_space(std::size_t)
+{
+    static char dropped[PROGRESS_QUEUE_BYTES];
+    return {dropped, sizeof dropped};
+}
+
+void progress_added(std::size_t) {}
 
 void write_progress_out() {}
 

@@ -1,10 +1,8 @@
 #include "solver.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "dict/dictionary.h"
 #include "dict/errors.h"
@@ -15,7 +13,6 @@ static int first_length;              // length of the words sought at a leaf
 static bool two_word_mode;            // the count was negative
 static LetterCounts word_counts;      // the whole word's letters
 static LetterCounts remaining_counts; // less those taken away on this path
-static std::int64_t pass_number;      // number of the next progress line
 // The first words of the two-word search, first_length letters each, back
 // to back, oldest first; the second phase takes them newest first. What a
 // word leaves over is the whole word less its letters.
@@ -88,24 +85,61 @@ static void print_partial_anagrams()
     }
 }
 
+// The progress line of the next leaf, "Pass N\r", N counted up in its
+// decimal digits: cheaper than formatting each number anew.
+class PassLine {
+  public:
+    static constexpr std::size_t ROOM = 32; // a line and more: copied whole
+
+    void restart()
+    {
+        std::memcpy(text_, "Pass 1\r", 7);
+        size_ = 7;
+    }
+
+    // Puts the line at `out`, which has ROOM bytes, and moves on to the
+    // next leaf. Returns the end of the line.
+    char* put(char* out)
+    {
+        std::memcpy(out, text_, ROOM);
+        char* const end = out + size_;
+        count_up();
+        return end;
+    }
+
+  private:
+    void count_up()
+    {
+        std::size_t digit = size_ - 2; // the last, before '\r'
+        while (text_[digit] == '9')
+            text_[digit--] = '0';
+        if (text_[digit] != ' ') {
+            ++text_[digit];
+            return;
+        }
+        // From 9...9 to 10...0: one digit more.
+        text_[digit + 1] = '1';
+        text_[size_ - 1] = '0';
+        text_[size_++] = '\r';
+    }
+
+    char text_[ROOM] = {};
+    std::size_t size_ = 0;
+};
+
+static PassLine pass_line;
+
 // Writes the progress lines of the next `passes` leaves.
 static void write_pass_lines(std::int64_t passes)
 {
-    constexpr std::string_view PASS = "Pass ";
-    char lines[4096];
-    constexpr std::size_t LONGEST_LINE = 32;
-    std::size_t size = 0;
-    for (; passes > 0; --passes) {
-        if (size + LONGEST_LINE > sizeof lines) {
-            write_progress({lines, size});
-            size = 0;
-        }
-        PASS.copy(lines + size, PASS.size());
-        char* end = std::to_chars(lines + size + PASS.size(), lines + sizeof lines, pass_number++).ptr;
-        *end++ = '\r';
-        size = static_cast<std::size_t>(end - lines);
+    while (passes > 0) {
+        const ProgressSpace space = progress_space(PassLine::ROOM);
+        char* out = space.data;
+        const char* const last_start = space.data + space.size - PassLine::ROOM;
+        for (; passes > 0 && out <= last_start; --passes)
+            out = pass_line.put(out);
+        progress_added(static_cast<std::size_t>(out - space.data));
     }
-    write_progress({lines, size});
 }
 
 static void store_candidates()
@@ -181,7 +215,7 @@ void solve_with_count(const char* word, std::int16_t count)
     word_counts = count_letters(word);
     remaining_counts = word_counts;
     target_bound = word_counts;
-    pass_number = 1;
+    pass_line.restart();
     remove_letters(length - first_length);
     if (two_word_mode)
         pair_candidates(static_cast<int>(length - first_length));
