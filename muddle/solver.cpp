@@ -97,14 +97,32 @@ class PassLine {
         size_ = 7;
     }
 
-    // Puts the line at `out`, which has ROOM bytes, and moves on to the
-    // next leaf. Returns the end of the line.
-    char* put(char* out)
+    // Puts at `out` the lines of the next leaves, as many as `passes`
+    // allows, each starting at or before `last_start`, up to the next
+    // number that ends in 9; counts them off `passes`. Returns their end.
+    // Only the last digit changes within the run, so the line is read once
+    // and each copy only written: writing a digit into the line and reading
+    // the line back whole would stall every copy.
+    char* put_lines(char* out, const char* last_start, std::int64_t& passes)
     {
-        std::memcpy(out, text_, ROOM);
-        char* const end = out + size_;
-        count_up();
-        return end;
+        char line[ROOM];
+        std::memcpy(line, text_, ROOM);
+        const std::size_t last_digit = size_ - 2;
+        char digit = line[last_digit];
+        while (passes > 0 && out <= last_start) {
+            std::memcpy(out, line, ROOM);
+            out[last_digit] = digit;
+            out += size_;
+            --passes;
+            if (digit == '9') {
+                text_[last_digit] = '9';
+                count_up();
+                return out;
+            }
+            ++digit;
+        }
+        text_[last_digit] = digit;
+        return out;
     }
 
   private:
@@ -136,8 +154,8 @@ static void write_pass_lines(std::int64_t passes)
         const ProgressSpace space = progress_space(PassLine::ROOM);
         char* out = space.data;
         const char* const last_start = space.data + space.size - PassLine::ROOM;
-        for (; passes > 0 && out <= last_start; --passes)
-            out = pass_line.put(out);
+        while (passes > 0 && out <= last_start)
+            out = pass_line.put_lines(out, last_start, passes);
         progress_added(static_cast<std::size_t>(out - space.data));
     }
 }
