@@ -198,6 +198,10 @@ static LetterCounts left_over_by(const char* first_word)
 
 static void find_second_words(int second_length)
 {
+    // Without a word of the second length, no Candidate has a partner: the
+    // dictionary is still selected, with its failures, but not searched.
+    if (is_empty(words_of_length(second_length)))
+        return;
     for (std::size_t end = candidate_words.size(); end > 0; end -= static_cast<std::size_t>(first_length)) {
         const char* first_word = candidate_words.data() + end - first_length;
         target_from_counts(left_over_by(first_word), second_length);
