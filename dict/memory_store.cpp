@@ -88,6 +88,8 @@ class RecordFilter {
         for (int letter = 0; letter < ALPHABET_SIZE; ++letter) {
             if (target_bound[letter] > 0)
                 bound_letters_ |= std::uint32_t{1} << letter;
+            if (target_bound[letter] == 1)
+                single_letters_ |= std::uint32_t{1} << letter;
             bound_[letter] = static_cast<std::uint8_t>(std::min(target_bound[letter], MAX_WORD_LENGTH));
         }
     }
@@ -146,7 +148,23 @@ class RecordFilter {
             seen |= LETTER_BITS[letters[i]];
         if ((seen & ~bound_letters_) != 0)
             return false;
-        return within_bound(record, length);
+        // Of the others, a second copy of a letter that the bound holds
+        // once rules a record out, and one whose letters all differ needs
+        // nothing counted.
+        std::uint32_t repeated = 0;
+        seen = 0;
+        unsigned sum = 0;
+        for (int i = 0; i < length; ++i) {
+            const std::uint32_t bit = std::uint32_t{1} << (letters[i] - 'a');
+            repeated |= seen & bit;
+            seen |= bit;
+            sum += static_cast<unsigned>(letters[i] - 'a');
+        }
+        if ((repeated & single_letters_) != 0)
+            return false;
+        if (repeated != 0)
+            return within_bound(record, length);
+        return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
     }
 
     // Of the records with only letters of the bound: none more often than
@@ -167,6 +185,7 @@ class RecordFilter {
 
     int length_;
     std::uint32_t bound_letters_ = 0;        // bit i: the bound allows 'a' + i
+    std::uint32_t single_letters_ = 0;       // bit i: the bound allows one 'a' + i
     std::uint8_t bound_[ALPHABET_SIZE] = {}; // target_bound, at most the longest record
 };
 
