@@ -160,27 +160,22 @@ class RecordFilter {
             seen |= bit;
             sum += static_cast<unsigned>(letters[i] - 'a');
         }
-        if ((repeated & single_letters_) != 0)
+        if ((repeated & single_letters_) != 0 || (repeated != 0 && !within_bound(letters, length)))
             return false;
-        if (repeated != 0)
-            return within_bound(record, length);
         return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
     }
 
-    // Of the records with only letters of the bound: none more often than
-    // the bound allows, and the stored letter sum of its letters.
-    bool within_bound(const unsigned char* record, int length) const
+    // True when none of `letters`, all of them letters of the bound, comes
+    // more often than the bound allows.
+    bool within_bound(const unsigned char* letters, int length) const
     {
-        const unsigned char* letters = record + RECORD_HEADER_BYTES;
         std::uint8_t counts[ALPHABET_SIZE] = {}; // cheaper to clear than LetterCounts
-        unsigned sum = 0;
         for (int i = 0; i < length; ++i) {
             const int letter = letters[i] - 'a';
-            sum += static_cast<unsigned>(letter);
             if (++counts[letter] > bound_[letter])
                 return false;
         }
-        return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
+        return true;
     }
 
     int length_;
