@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "dictionary.h"
+#include "dictionary_files.h"
 #include "errors.h"
 #include "store.h"
 
@@ -18,16 +20,6 @@ void release_dictionary()
     for (unsigned char* block : memory_store.blocks)
         std::free(block);
     memory_store = MemoryStore();
-}
-
-static std::FILE* open_dictionary(const char* name)
-{
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr)
-        fail("ERROR: file %s not found", name);
-    // Chunks are read straight into place; a stream buffer would only copy.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return file;
 }
 
 constexpr std::uint32_t NOT_A_LETTER = std::uint32_t{1} << ALPHABET_SIZE;
@@ -185,7 +177,8 @@ class RecordFilter {
 };
 
 // Reads the file a chunk at a time through one buffer, which is used again
-// for every file: only the records kept touch new memory.
+// for every file: only the records kept touch new memory. The length is
+// held only once the whole file is.
 static void load_dictionary(int length)
 {
     // The blocks are held until the process ends; handing them back then
@@ -193,32 +186,33 @@ static void load_dictionary(int length)
     static const bool released_at_exit = std::atexit(release_dictionary) == 0;
     (void)released_at_exit;
     static unsigned char chunk[16384];
+    // Closed however the load ends, also when a failure unwinds through it.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_dictionary(length), std::fclose);
+    // Chunks are read straight into place; a stream buffer would only copy.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     MemoryStore& s = memory_store;
-    s.loaded_length = length;
     s.record_size = length + RECORD_HEADER_BYTES;
     s.records_per_block = BLOCK_BYTES / s.record_size;
-    const char* name = DICT_NAMES[length];
-    std::FILE* file = open_dictionary(name);
     const RecordFilter filter(length);
-    const std::size_t chunk_bytes = sizeof chunk / s.record_size * s.record_size;
-    std::size_t got = chunk_bytes;
-    while (got == chunk_bytes) {
-        got = std::fread(chunk, 1, chunk_bytes, file);
-        if (std::ferror(file))
-            fail("ERROR: file %s could not be read", name);
-        filter.keep_matching(chunk, chunk + got / s.record_size * s.record_size);
+    const std::size_t record_size = static_cast<std::size_t>(s.record_size);
+    const std::size_t chunk_records = sizeof chunk / record_size;
+    std::size_t got = chunk_records;
+    while (got == chunk_records) {
+        got = read_dictionary(file.get(), length, chunk, record_size, chunk_records);
+        filter.keep_matching(chunk, chunk + got * record_size);
     }
-    std::fclose(file);
+    if (std::fclose(file.release()) != 0)
+        fail_unreadable(length);
+    s.loaded_length = length;
 }
 
 // Holds the dictionary of `length`: loads it unless it is held already.
-// A length above MAX_WORD_LENGTH has no file and holds no record.
 static void hold_dictionary(int length)
 {
     if (length == memory_store.loaded_length)
         return;
     release_dictionary();
-    if (length <= MAX_WORD_LENGTH)
+    if (has_dictionary_file(length))
         load_dictionary(length);
     else
         memory_store.loaded_length = length;
