@@ -1,5 +1,6 @@
 #include "errors.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -41,15 +42,16 @@ static void report_insufficient_memory()
     fail("Insufficient memory");
 }
 
-void fail_when_memory_runs_out()
+void start_run()
 {
     std::set_new_handler(report_insufficient_memory);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void finish_run()
 {
     write_progress_out();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::ferror(stderr))
         fail("ERROR: cannot write output");
     std::exit(0);
 }

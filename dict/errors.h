@@ -29,9 +29,13 @@ void progress_added(std::size_t bytes);
 // Writes out the queued progress text.
 void write_progress_out();
 
-// Makes every failed allocation end the run with "Insufficient memory".
-void fail_when_memory_runs_out();
+// Called first in main: makes every failed allocation end the run with
+// "Insufficient memory", and makes a write past a file-size limit fail
+// (EFBIG) instead of ending the process by SIGXFSZ, so that finish_run()
+// reports it.
+void start_run();
 
 // Ends a completed run with status 0, or with status 1 and
-// "ERROR: cannot write output" when standard output could not be written.
+// "ERROR: cannot write output" when standard output or standard error could
+// not be written (the message is lost when it is standard error that fails).
 [[noreturn]] void finish_run();

@@ -40,7 +40,7 @@ static void report_insufficient_memory()
     fail("Insufficient memory");
 }
 
-void fail_when_memory_runs_out()
+void start_run()
 {
     std::set_new_handler(report_insufficient_memory);
 }

@@ -9,7 +9,7 @@ static const char USAGE[] = "Muddle program\n"
 
 int main(int argc, char** argv)
 {
-    fail_when_memory_runs_out();
+    start_run();
     if (argc == 2)
         solve_whole_word(argv[1]);
     else if (argc == 3)

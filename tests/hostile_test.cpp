@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -477,3 +482,142 @@ TEST(HostileInput, ControlAndNonAsciiBytesInTheWord)
 }
 
 } // namespace
+
+// A dictionary file that is a named pipe, fed by a process of its own.
+class FifoDictionary {
+  public:
+    FifoDictionary(const std::string& path, const std::string& bytes)
+    {
+        std::filesystem::remove(path);
+        if (mkfifo(path.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make a FIFO");
+        writer_ = fork();
+        if (writer_ < 0)
+            throw std::runtime_error("cannot fork");
+        if (writer_ == 0) {
+            const int fd = open(path.c_str(), O_WRONLY);
+            std::size_t done = 0;
+            while (fd >= 0 && done < bytes.size()) {
+                const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+                if (wrote <= 0)
+                    _exit(1);
+                done += static_cast<std::size_t>(wrote);
+            }
+            _exit(fd < 0 ? 1 : 0);
+        }
+    }
+
+    // A program that never opens the pipe leaves the writer waiting.
+    ~FifoDictionary()
+    {
+        kill(writer_, SIGKILL);
+        waitpid(writer_, nullptr, 0);
+    }
+
+  private:
+    pid_t writer_;
+};
+
+struct FifoCase {
+    const char* name;
+    const Program& program;
+    std::vector<std::string> args;
+    int length; // of the dictionary that is a FIFO
+    Outcome expected;
+};
+
+// The streamed store goes back to the start of its file for every search
+// of one length; a pipe cannot, and the second search must not pass for
+// one that found nothing. A single search, or a store that reads the file
+// once, reads a pipe as well as a file.
+TEST(HostileInput, DictionaryThatCannotBeReadAgain)
+{
+    const std::vector<std::string> words = {"bcde", "abcd", "dcba", "cde", "ab"};
+    const FifoCase cases[] = {
+        // The first leaf, keeping bcde, prints; the second cannot start.
+        {"Count",
+         MUDDLE_SMALL,
+         {"abcde", "4"},
+         4,
+         {"bcde with:a \n", "ERROR: file size4.dic could not be read", 1}},
+        {"Count", MUDDLE, {"abcde", "4"}, 4, {"bcde with:a \nabcd with:e \ndcba with:e \n", "", 0}},
+        {"Pairs",
+         MUDDLE_SMALL,
+         {"abcde", "-3"},
+         3,
+         {"", "Pass 1\rERROR: file size3.dic could not be read", 1}},
+        {"Pairs", MUDDLE, {"abcde", "-3"}, 3, {"cde ab\n", passes(10) + found(1), 0}},
+        {"WholeWord", MUDDLE_SMALL, {"dcab"}, 4, {"abcd\ndcba\n", "", 0}},
+        {"Subwords", GLEANER, {"abcde"}, 4, {"bcde\nabcd\ndcba\ncde\nab\n", "", 0}},
+    };
+    for (const FifoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.program.name);
+        TempDir dir;
+        write_dictionaries(dir.path(), words, LONGEST_DICTIONARY);
+        std::string bytes;
+        for (const std::string& word : words) {
+            if (static_cast<int>(word.size()) == c.length)
+                bytes += dictionary_record(word);
+        }
+        const FifoDictionary fifo(dir.file("size" + std::to_string(c.length) + ".dic"), bytes);
+        expect_outcome(c.expected, run_program(c.program.path, c.args, dir.path()));
+    }
+}
+
+struct LimitCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> words;
+    Outcome unlimited; // what the run writes without a limit
+    Outcome expected;  // and under FILE_SIZE_LIMIT
+};
+
+// Not a multiple of any buffer's size, so that the write at the limit is cut short.
+constexpr std::size_t FILE_SIZE_LIMIT = 5000;
+
+std::string first_bytes(const std::string& text)
+{
+    return text.substr(0, FILE_SIZE_LIMIT);
+}
+
+// A file-size limit fails the write that crosses it instead of ending the
+// process by a signal: the run goes on and ends with status 1, having kept
+// everything up to the limit. A message that would cross the limit is lost
+// with the rest.
+TEST(HostileInput, FileSizeLimit)
+{
+    const std::string many_ab = repeated("ab\n", 20000);
+    const std::string pair_progress = passes(792) + found(1);
+    const LimitCase cases[] = {
+        {"Anagrams", {"ab"}, copies("ab", 20000), {many_ab, "", 0}, {first_bytes(many_ab), CANNOT_WRITE, 1}},
+        // The progress lines of the first phase cross the limit on standard
+        // error; the pairs are all written.
+        {"PairsProgress",
+         {"abcdefghijkl", "-5"},
+         {"abcde", "fghijkl"},
+         {"abcde fghijkl\n", pair_progress, 0},
+         {"abcde fghijkl\n", first_bytes(pair_progress), 1}},
+    };
+    for (const Program& program : {MUDDLE, MUDDLE_SMALL}) {
+        SCOPED_TRACE(program.name);
+        for (const LimitCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            TempDir dir;
+            write_dictionaries(dir.path(), c.words, LONGEST_DICTIONARY);
+            expect_outcome(c.unlimited, run_program(program.path, c.args, dir.path()));
+            RunOptions limited;
+            limited.file_size_limit = FILE_SIZE_LIMIT;
+            expect_outcome(c.expected, run_program(program.path, c.args, dir.path(), limited));
+        }
+    }
+    const std::string many_subwords = repeated("abc\n", 20000) + repeated("ab\n", 20000);
+    TempDir dir;
+    write_dictionaries(dir.path(), {}, LONGEST_DICTIONARY);
+    write_dictionary(dir.path(), "size3.dic", copies("abc", 20000));
+    write_dictionary(dir.path(), "size2.dic", copies("ab", 20000));
+    RunOptions limited;
+    limited.file_size_limit = FILE_SIZE_LIMIT;
+    expect_outcome({first_bytes(many_subwords), CANNOT_WRITE, 1},
+                   run_program(GLEANER.path, {"abcd"}, dir.path(), limited));
+}
