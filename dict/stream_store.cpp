@@ -3,6 +3,7 @@
 
 #include "dictionary.h"
 #include "dictionary_files.h"
+#include "errors.h"
 #include "store.h"
 
 // Fixed memory whatever the size of the files: the stream's buffer of
@@ -39,7 +40,7 @@ static void open_stream(int length)
 {
     dict_file = open_dictionary(length);
     if (std::setvbuf(dict_file, nullptr, _IOFBF, STREAM_BUFFER_BYTES) != 0)
-        std::fputs("Buffering failed, continuing\n", stderr);
+        warn("Buffering failed, continuing\n");
 }
 
 void select_dictionary(int length)
