@@ -38,13 +38,12 @@ static const std::array<std::uint32_t, 256> LETTER_BITS = [] {
 static void keep_record(const unsigned char* record)
 {
     MemoryStore& s = memory_store;
-    if (s.last_block < 0 || s.last_block_records == s.records_per_block) {
+    if (s.blocks.empty() || s.last_block_records == s.records_per_block) {
         const std::size_t block_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
         auto* block = static_cast<unsigned char*>(std::malloc(block_bytes));
         if (block == nullptr)
             fail("Insufficient memory");
         s.blocks.push_back(block);
-        ++s.last_block;
         s.last_block_records = 0;
     }
     std::memcpy(s.blocks.back() + static_cast<std::size_t>(s.last_block_records) * s.record_size, record,
@@ -59,13 +58,11 @@ static void index_records()
     MemoryStore& s = memory_store;
     if (s.indexed)
         return;
-    const std::size_t records =
-        s.last_block < 0
-            ? 0
-            : static_cast<std::size_t>(s.last_block) * s.records_per_block + s.last_block_records;
-    s.index.start(s.loaded_length, records);
-    for (int block = 0; block <= s.last_block; ++block)
-        s.index.add(s.blocks[block], block == s.last_block ? s.last_block_records : s.records_per_block);
+    const std::size_t blocks = s.blocks.size();
+    s.index.start(s.loaded_length,
+                  blocks == 0 ? 0 : (blocks - 1) * s.records_per_block + s.last_block_records);
+    for (std::size_t block = 0; block < blocks; ++block)
+        s.index.add(s.blocks[block], block + 1 == blocks ? s.last_block_records : s.records_per_block);
     s.index.finish();
     s.indexed = true;
 }
@@ -90,7 +87,9 @@ class RecordFilter {
     void keep_matching(const unsigned char* records, const unsigned char* end) const
     {
         // With the length known to the compiler, the tests of the letters
-        // are unrolled: this loop is most of the cost of a load.
+        // are unrolled: this loop is most of the cost of a load. Only the
+        // lengths 2 to MAX_WORD_LENGTH have files.
+        static_assert(DICTIONARY_MAX_WORD_LENGTH == 10, "a case for every length that has a file");
         switch (length_) {
         case 2:
             return keep_matching_of<2>(records, end);
@@ -108,20 +107,16 @@ class RecordFilter {
             return keep_matching_of<8>(records, end);
         case 9:
             return keep_matching_of<9>(records, end);
-        case 10:
-            return keep_matching_of<10>(records, end);
         default:
-            return keep_matching_of<0>(records, end);
+            return keep_matching_of<10>(records, end);
         }
     }
 
   private:
-    // LENGTH is the records' length, or 0 for length_.
     template <int LENGTH> void keep_matching_of(const unsigned char* records, const unsigned char* end) const
     {
-        const int length = LENGTH > 0 ? LENGTH : length_;
-        for (const unsigned char* record = records; record != end; record += length + RECORD_HEADER_BYTES) {
-            if (may_match(record, length))
+        for (const unsigned char* record = records; record != end; record += LENGTH + RECORD_HEADER_BYTES) {
+            if (may_match(record, LENGTH))
                 keep_record(record);
         }
     }
@@ -237,9 +232,9 @@ void select_dictionary(int length)
 static const unsigned char* next_record()
 {
     MemoryStore& s = memory_store;
-    if (s.block_index > s.last_block)
+    if (s.block_index == s.blocks.size())
         return nullptr;
-    const int block_limit = s.block_index == s.last_block ? s.last_block_records : s.records_per_block;
+    const int block_limit = s.block_index + 1 == s.blocks.size() ? s.last_block_records : s.records_per_block;
     const unsigned char* record =
         s.blocks[s.block_index] + static_cast<std::size_t>(s.record_index) * s.record_size;
     if (++s.record_index == block_limit) {
@@ -255,11 +250,9 @@ const char* next_match()
     if (s.indexed) {
         if (s.scan.begin == s.scan.end)
             return nullptr;
-        s.current_record = s.index.record(s.scan.begin++);
-        return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
+        return reinterpret_cast<const char*>(s.index.record(s.scan.begin++) + RECORD_HEADER_BYTES);
     }
     while (const unsigned char* record = next_record()) {
-        s.current_record = record;
         if (record_matches(record))
             return reinterpret_cast<const char*>(record + RECORD_HEADER_BYTES);
     }
