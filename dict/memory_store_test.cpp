@@ -14,6 +14,7 @@
 
 #include "dict/dictionary.h"
 #include "dict/store.h"
+#include "dict/store_test_fixture.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -71,19 +72,6 @@ std::vector<std::string> anagrams_in(const std::vector<std::string>& words, std:
     return found;
 }
 
-// Sets the target to the letters of `word` and collects every match.
-std::vector<std::string> matches_of(const std::string& word)
-{
-    EXPECT_EQ(0, target_from_word(word.c_str()));
-    std::vector<std::string> found;
-    while (const char* match = next_match()) {
-        found.emplace_back(match, static_cast<std::size_t>(search_target.length));
-        if (found.size() > 1000000)
-            break; // a scan that does not end
-    }
-    return found;
-}
-
 // Checks the matches of the filler, other and marker letters against the
 // reference model.
 void expect_every_record_found(const std::vector<std::string>& words, int length)
@@ -96,22 +84,8 @@ void expect_every_record_found(const std::vector<std::string>& words, int length
     }
 }
 
-std::string records_of(const std::vector<std::string>& words)
-{
-    std::string bytes;
-    for (const std::string& word : words)
-        bytes += dictionary_record(word);
-    return bytes;
-}
-
 // Each test runs in a fresh directory with no dictionary held.
-class MemoryStoreTest : public testing::Test {
-  protected:
-    void SetUp() override { release_dictionary(); }
-
-    TempDir dir_;
-    ChangeDirectory in_dir_{dir_.path()};
-};
+class MemoryStoreTest : public StoreTest {};
 
 using MemoryStoreDeathTest = MemoryStoreTest;
 

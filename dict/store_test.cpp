@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dict/dictionary.h"
+#include "dict/store_test_fixture.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -22,49 +23,15 @@ namespace {
 #ifdef STORE_TEST_STREAMED
 #define STORE_TEST StreamedStoreContract
 #define STORE_DEATH_TEST StreamedStoreContractDeathTest
-// The streamed store hands back every word as a terminated string.
-constexpr bool WORDS_TERMINATED = true;
 #else
 #define STORE_TEST MemoryStoreContract
 #define STORE_DEATH_TEST MemoryStoreContractDeathTest
-constexpr bool WORDS_TERMINATED = false;
 #endif
-
-// Goes on with the scan to its end and collects the matches.
-std::vector<std::string> rest_of_scan()
-{
-    const std::size_t length = static_cast<std::size_t>(search_target.length);
-    std::vector<std::string> found;
-    while (const char* match = next_match()) {
-        found.emplace_back(match, length);
-        if (WORDS_TERMINATED) {
-            EXPECT_EQ('\0', match[length]) << found.back();
-        }
-        if (found.size() > 1000000) {
-            ADD_FAILURE() << "the scan does not end";
-            break;
-        }
-    }
-    return found;
-}
-
-// Sets the target to the letters of `word` and collects every match.
-std::vector<std::string> matches_of(const std::string& word)
-{
-    EXPECT_EQ(0, target_from_word(word.c_str()));
-    return rest_of_scan();
-}
 
 std::string next_word()
 {
     const char* match = next_match();
     return match == nullptr ? "(end)" : std::string(match, static_cast<std::size_t>(search_target.length));
-}
-
-// A record whose letter_sum field holds `sum`, whatever its letters add up to.
-std::string record_with_sum(unsigned sum, const std::string& letters)
-{
-    return std::string{static_cast<char>(sum & 0xff), static_cast<char>(sum >> 8)} + letters;
 }
 
 // The target abcd has the letter sum 0 + 1 + 2 + 3 = 6.
@@ -82,13 +49,7 @@ const std::string FOUR_LETTER_RECORDS = dictionary_record("wxyz")    // first re
 const std::vector<std::string> ANAGRAMS_OF_ABCD = {"abcd", "dcba", "abcd", "cadb"};
 
 // Each test runs in a fresh directory with no dictionary held.
-class STORE_TEST : public testing::Test {
-  protected:
-    void SetUp() override { release_dictionary(); }
-
-    TempDir dir_;
-    ChangeDirectory in_dir_{dir_.path()};
-};
+class STORE_TEST : public StoreTest {};
 
 using STORE_DEATH_TEST = STORE_TEST;
 
