@@ -5,9 +5,9 @@
 
 // Dictionary files.
 //
-// The words of length N live in the file DICT_NAMES[N] of the current
-// directory: a bare sequence of records of N + 2 bytes, with no header, no
-// trailer, no separator and no line ends.
+// The words of length N live in the file DICT_NAMES[N] of the dictionary
+// directory (dictionary_files.h): a bare sequence of records of N + 2
+// bytes, with no header, no trailer, no separator and no line ends.
 //
 //   offset  size  field
 //   0       2     letter_sum: sum over the letters of (letter - 'a'),
