@@ -26,9 +26,11 @@ void set_held_text_writer(void (*write_out)())
     held_text_writer = write_out;
 }
 
-void set_run_ending(RunEnding ending)
+RunEnding set_run_ending(RunEnding ending)
 {
+    const RunEnding previous = run_ending;
     run_ending = ending;
+    return previous;
 }
 
 void warn(const char* text)

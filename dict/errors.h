@@ -32,5 +32,6 @@ void warn(const char* text);
 // write the message formatted from `format` and `args` to standard error
 // and exit with `status`. A harness that runs the programs' code many times
 // in one process puts its own in place; it must not return, and may throw.
+// Returns the ending that was in place.
 using RunEnding = void (*)(int status, const char* format, std::va_list args);
-void set_run_ending(RunEnding ending);
+RunEnding set_run_ending(RunEnding ending);

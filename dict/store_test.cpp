@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dict/dictionary.h"
+#include "dict/errors.h"
 #include "dict/store_test_fixture.h"
 #include "tests/fixture.h"
 
@@ -212,6 +214,56 @@ TEST_F(STORE_TEST, LengthsAboveTheLongestOpenNothingAndFindNothing)
         // A dictionary length works as before.
         EXPECT_EQ(ANAGRAMS_OF_ABCD, matches_of("abcd"));
     }
+}
+
+// Ends runs by throwing their status while it lives, as a harness that
+// runs the stores many times in one process does.
+class ThrowingRunEnding {
+  public:
+    ThrowingRunEnding()
+        : previous_(set_run_ending([](int status, const char*, std::va_list) { throw status; }))
+    {
+    }
+    ~ThrowingRunEnding() { set_run_ending(previous_); }
+
+  private:
+    RunEnding previous_;
+};
+
+// The process's open file descriptors.
+std::size_t open_descriptors()
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(STORE_TEST, FailureThatUnwindsLeavesTheStoreConsistent)
+{
+    const ThrowingRunEnding throwing;
+    const std::size_t descriptors = open_descriptors();
+    // A file that could not be opened is not held: once it is there, it is read.
+    EXPECT_THROW(target_from_word("abcd"), int);
+    write_file(dir_.file("size4.dic"), FOUR_LETTER_RECORDS);
+    EXPECT_EQ(ANAGRAMS_OF_ABCD, matches_of("abcd"));
+    // A file that could not be read fails again, rather than scanning as
+    // empty or half read.
+    std::filesystem::create_directory(dir_.file("size3.dic"));
+    for (const char* word : {"abc", "cab"}) {
+        SCOPED_TRACE(word);
+        EXPECT_THROW(
+            {
+                target_from_word(word);
+                next_match();
+            },
+            int);
+    }
+    // Nothing is left open but what the store holds.
+    release_dictionary();
+    EXPECT_EQ(descriptors, open_descriptors());
 }
 
 TEST_F(STORE_DEATH_TEST, MissingFileEndsTheRunNamingIt)
