@@ -5,9 +5,9 @@
 
 // Dictionary files.
 //
-// The words of length N live in the file DICT_NAMES[N] of the current
-// directory: a bare sequence of records of N + 2 bytes, with no header, no
-// trailer, no separator and no line ends.
+// The words of length N live in the file DICT_NAMES[N] of the dictionary
+// directory (dictionary_files.h): a bare sequence of records of N + 2
+// bytes, with no header, no trailer, no separator and no line ends.
 //
 //   offset  size  field
 //   0       2     letter_sum: sum over the letters of (letter - 'a'),
@@ -47,10 +47,6 @@ inline bool is_lower_letter(unsigned char c)
 // counts unfinished, when it holds a byte other than 'a' to 'z'.
 bool letters_of(const char* word, LetterCounts& counts);
 
-// The letters of a word of any length; ends the run with
-// "%s is invalid string for muddle" when it holds a byte other than 'a' to 'z'.
-LetterCounts count_letters(const char* word);
-
 // Sum over i of i * counts[i], reduced to 16 bits as a record stores it.
 std::uint16_t letter_sum_of(const LetterCounts& counts);
 
@@ -77,6 +73,11 @@ extern SearchTarget search_target;
 // count: a store may leave out the records that lie outside it. Unbounded
 // until a mode narrows it, before its first target, to the word's letters.
 extern LetterCounts target_bound;
+
+// The letters of a command-line word of any length, for the count modes of
+// muddle and for gleaner; ends the run with "%s is invalid string for
+// muddle" when it holds a byte other than 'a' to 'z'.
+LetterCounts count_letters(const char* word);
 
 // Sets the target from a command-line word and selects the dictionary of
 // its length. Returns 1, selecting nothing and writing nothing, when the

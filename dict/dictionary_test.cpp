@@ -12,6 +12,7 @@
 
 #include "dict/memory_store.h"
 #include "dict/store.h"
+#include "dict/store_test_fixture.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -23,12 +24,6 @@ LetterCounts counts_from(std::initializer_list<std::pair<char, int>> letters)
     for (const auto& [letter, count] : letters)
         counts[letter - 'a'] = count;
     return counts;
-}
-
-// A record whose letter_sum field holds `sum`, whatever its letters add up to.
-std::string record_with_sum(unsigned sum, const std::string& letters)
-{
-    return std::string{static_cast<char>(sum & 0xff), static_cast<char>(sum >> 8)} + letters;
 }
 
 // `text` as a POSIX extended regular expression that matches just it.
@@ -49,13 +44,7 @@ const unsigned char* bytes_of(const std::string& record)
 }
 
 // Each test runs in a fresh directory with no dictionary held.
-class DictionaryTest : public testing::Test {
-  protected:
-    void SetUp() override { release_dictionary(); }
-
-    TempDir dir_;
-    ChangeDirectory in_dir_{dir_.path()};
-};
+class DictionaryTest : public StoreTest {};
 
 struct SumCase {
     const char* name;

@@ -1,39 +1,64 @@
 #include "errors.h"
 
-#include <cstdarg>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
-static char progress[PROGRESS_QUEUE_BYTES];
-static std::size_t progress_size;
+static void (*held_text_writer)() = nullptr; // writes out what is held back, if anything is
 
-void write_progress_out()
+static void write_held_text()
 {
-    std::fwrite(progress, 1, progress_size, stderr);
-    progress_size = 0;
+    if (held_text_writer != nullptr)
+        held_text_writer();
 }
 
-ProgressSpace progress_space(std::size_t bytes)
+static void exit_run(int status, const char* format, std::va_list args)
 {
-    if (bytes > PROGRESS_QUEUE_BYTES - progress_size)
-        write_progress_out();
-    return {progress + progress_size, PROGRESS_QUEUE_BYTES - progress_size};
+    std::vfprintf(stderr, format, args);
+    std::exit(status);
 }
 
-void progress_added(std::size_t bytes)
+static RunEnding run_ending = exit_run;
+
+void set_held_text_writer(void (*write_out)())
 {
-    progress_size += bytes;
+    held_text_writer = write_out;
 }
+
+RunEnding set_run_ending(RunEnding ending)
+{
+    const RunEnding previous = run_ending;
+    run_ending = ending;
+    return previous;
+}
+
+void warn(const char* text)
+{
+    write_held_text();
+    std::fputs(text, stderr);
+}
+
+// Writes out the held-back text and ends the run through run_ending, with
+// the arguments after `format`; an ending that throws leaves through here.
+#define END_RUN(status, format)                                                                              \
+    do {                                                                                                     \
+        std::va_list args;                                                                                   \
+        va_start(args, format);                                                                              \
+        write_held_text();                                                                                   \
+        try {                                                                                                \
+            run_ending(status, format, args);                                                                \
+        } catch (...) {                                                                                      \
+            va_end(args);                                                                                    \
+            throw;                                                                                           \
+        }                                                                                                    \
+        va_end(args);                                                                                        \
+        std::exit(status);                                                                                   \
+    } while (0)
 
 void fail(const char* format, ...)
 {
-    write_progress_out();
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::exit(1);
+    END_RUN(1, format);
 }
 
 static void report_insufficient_memory()
@@ -41,15 +66,21 @@ static void report_insufficient_memory()
     fail("Insufficient memory");
 }
 
-void fail_when_memory_runs_out()
+void start_run()
 {
     std::set_new_handler(report_insufficient_memory);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+[[noreturn]] static void succeed(const char* format, ...)
+{
+    END_RUN(0, format);
 }
 
 void finish_run()
 {
-    write_progress_out();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    write_held_text(); // its write errors count
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::ferror(stderr))
         fail("ERROR: cannot write output");
-    std::exit(0);
+    succeed("");
 }

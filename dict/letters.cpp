@@ -1,7 +1,5 @@
 #include "dictionary.h"
 
-#include "errors.h"
-
 bool letters_of(const char* word, LetterCounts& counts)
 {
     counts.fill(0);
@@ -12,14 +10,6 @@ bool letters_of(const char* word, LetterCounts& counts)
         ++counts[c - 'a'];
     }
     return true;
-}
-
-LetterCounts count_letters(const char* word)
-{
-    LetterCounts counts;
-    if (!letters_of(word, counts))
-        fail("%s is invalid string for muddle", word);
-    return counts;
 }
 
 std::uint16_t letter_sum_of(const LetterCounts& counts)

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "dictionary.h"
+#include "dictionary_files.h"
 #include "errors.h"
 #include "store.h"
 
@@ -18,16 +20,6 @@ void release_dictionary()
     for (unsigned char* block : memory_store.blocks)
         std::free(block);
     memory_store = MemoryStore();
-}
-
-static std::FILE* open_dictionary(const char* name)
-{
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr)
-        fail("ERROR: file %s not found", name);
-    // Chunks are read straight into place; a stream buffer would only copy.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return file;
 }
 
 constexpr std::uint32_t NOT_A_LETTER = std::uint32_t{1} << ALPHABET_SIZE;
@@ -46,13 +38,12 @@ static const std::array<std::uint32_t, 256> LETTER_BITS = [] {
 static void keep_record(const unsigned char* record)
 {
     MemoryStore& s = memory_store;
-    if (s.last_block < 0 || s.last_block_records == s.records_per_block) {
+    if (s.blocks.empty() || s.last_block_records == s.records_per_block) {
         const std::size_t block_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
         auto* block = static_cast<unsigned char*>(std::malloc(block_bytes));
         if (block == nullptr)
             fail("Insufficient memory");
         s.blocks.push_back(block);
-        ++s.last_block;
         s.last_block_records = 0;
     }
     std::memcpy(s.blocks.back() + static_cast<std::size_t>(s.last_block_records) * s.record_size, record,
@@ -67,13 +58,11 @@ static void index_records()
     MemoryStore& s = memory_store;
     if (s.indexed)
         return;
-    const std::size_t records =
-        s.last_block < 0
-            ? 0
-            : static_cast<std::size_t>(s.last_block) * s.records_per_block + s.last_block_records;
-    s.index.start(s.loaded_length, records);
-    for (int block = 0; block <= s.last_block; ++block)
-        s.index.add(s.blocks[block], block == s.last_block ? s.last_block_records : s.records_per_block);
+    const std::size_t blocks = s.blocks.size();
+    s.index.start(s.loaded_length,
+                  blocks == 0 ? 0 : (blocks - 1) * s.records_per_block + s.last_block_records);
+    for (std::size_t block = 0; block < blocks; ++block)
+        s.index.add(s.blocks[block], block + 1 == blocks ? s.last_block_records : s.records_per_block);
     s.index.finish();
     s.indexed = true;
 }
@@ -98,7 +87,9 @@ class RecordFilter {
     void keep_matching(const unsigned char* records, const unsigned char* end) const
     {
         // With the length known to the compiler, the tests of the letters
-        // are unrolled: this loop is most of the cost of a load.
+        // are unrolled: this loop is most of the cost of a load. Only the
+        // lengths 2 to MAX_WORD_LENGTH have files.
+        static_assert(DICTIONARY_MAX_WORD_LENGTH == 10, "a case for every length that has a file");
         switch (length_) {
         case 2:
             return keep_matching_of<2>(records, end);
@@ -116,20 +107,16 @@ class RecordFilter {
             return keep_matching_of<8>(records, end);
         case 9:
             return keep_matching_of<9>(records, end);
-        case 10:
-            return keep_matching_of<10>(records, end);
         default:
-            return keep_matching_of<0>(records, end);
+            return keep_matching_of<10>(records, end);
         }
     }
 
   private:
-    // LENGTH is the records' length, or 0 for length_.
     template <int LENGTH> void keep_matching_of(const unsigned char* records, const unsigned char* end) const
     {
-        const int length = LENGTH > 0 ? LENGTH : length_;
-        for (const unsigned char* record = records; record != end; record += length + RECORD_HEADER_BYTES) {
-            if (may_match(record, length))
+        for (const unsigned char* record = records; record != end; record += LENGTH + RECORD_HEADER_BYTES) {
+            if (may_match(record, LENGTH))
                 keep_record(record);
         }
     }
@@ -185,7 +172,8 @@ class RecordFilter {
 };
 
 // Reads the file a chunk at a time through one buffer, which is used again
-// for every file: only the records kept touch new memory.
+// for every file: only the records kept touch new memory. The length is
+// held only once the whole file is.
 static void load_dictionary(int length)
 {
     // The blocks are held until the process ends; handing them back then
@@ -193,32 +181,33 @@ static void load_dictionary(int length)
     static const bool released_at_exit = std::atexit(release_dictionary) == 0;
     (void)released_at_exit;
     static unsigned char chunk[16384];
+    // Closed however the load ends, also when a failure unwinds through it.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_dictionary(length), std::fclose);
+    // Chunks are read straight into place; a stream buffer would only copy.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     MemoryStore& s = memory_store;
-    s.loaded_length = length;
     s.record_size = length + RECORD_HEADER_BYTES;
     s.records_per_block = BLOCK_BYTES / s.record_size;
-    const char* name = DICT_NAMES[length];
-    std::FILE* file = open_dictionary(name);
     const RecordFilter filter(length);
-    const std::size_t chunk_bytes = sizeof chunk / s.record_size * s.record_size;
-    std::size_t got = chunk_bytes;
-    while (got == chunk_bytes) {
-        got = std::fread(chunk, 1, chunk_bytes, file);
-        if (std::ferror(file))
-            fail("ERROR: file %s could not be read", name);
-        filter.keep_matching(chunk, chunk + got / s.record_size * s.record_size);
+    const std::size_t record_size = static_cast<std::size_t>(s.record_size);
+    const std::size_t chunk_records = sizeof chunk / record_size;
+    std::size_t got = chunk_records;
+    while (got == chunk_records) {
+        got = read_dictionary(file.get(), length, chunk, record_size, chunk_records);
+        filter.keep_matching(chunk, chunk + got * record_size);
     }
-    std::fclose(file);
+    if (std::fclose(file.release()) != 0)
+        fail_unreadable(length);
+    s.loaded_length = length;
 }
 
 // Holds the dictionary of `length`: loads it unless it is held already.
-// A length above MAX_WORD_LENGTH has no file and holds no record.
 static void hold_dictionary(int length)
 {
     if (length == memory_store.loaded_length)
         return;
     release_dictionary();
-    if (length <= MAX_WORD_LENGTH)
+    if (has_dictionary_file(length))
         load_dictionary(length);
     else
         memory_store.loaded_length = length;
@@ -243,9 +232,9 @@ void select_dictionary(int length)
 static const unsigned char* next_record()
 {
     MemoryStore& s = memory_store;
-    if (s.block_index > s.last_block)
+    if (s.block_index == s.blocks.size())
         return nullptr;
-    const int block_limit = s.block_index == s.last_block ? s.last_block_records : s.records_per_block;
+    const int block_limit = s.block_index + 1 == s.blocks.size() ? s.last_block_records : s.records_per_block;
     const unsigned char* record =
         s.blocks[s.block_index] + static_cast<std::size_t>(s.record_index) * s.record_size;
     if (++s.record_index == block_limit) {
@@ -261,11 +250,9 @@ const char* next_match()
     if (s.indexed) {
         if (s.scan.begin == s.scan.end)
             return nullptr;
-        s.current_record = s.index.record(s.scan.begin++);
-        return reinterpret_cast<const char*>(s.current_record + RECORD_HEADER_BYTES);
+        return reinterpret_cast<const char*>(s.index.record(s.scan.begin++) + RECORD_HEADER_BYTES);
     }
     while (const unsigned char* record = next_record()) {
-        s.current_record = record;
         if (record_matches(record))
             return reinterpret_cast<const char*>(record + RECORD_HEADER_BYTES);
     }

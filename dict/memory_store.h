@@ -21,20 +21,18 @@ struct MemoryStore {
     int record_size = 0;        // loaded_length + 2
     int records_per_block = 0;  // BLOCK_BYTES / record_size
     int last_block_records = 0; // records in the last block
-    int last_block = -1;        // index of the last block; -1 when empty
     std::vector<unsigned char*> blocks;
     bool indexed = false; // index holds the records
     SignatureIndex index;
     // Before the index is built, a scan goes through every record: the
     // position of the next one to examine.
-    int block_index = 0;
+    std::size_t block_index = 0;
     int record_index = 0;
     // Once it is built, the positions in index still to hand out.
     SignatureIndex::Span scan = {0, 0};
     // The signatures handed out last by narrow_words() or single_signature():
     // the next target most likely lies among them.
     WordRange last_range = {0, 0};
-    const unsigned char* current_record = nullptr; // examined last
 };
 
 extern MemoryStore memory_store;

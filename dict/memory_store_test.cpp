@@ -14,6 +14,7 @@
 
 #include "dict/dictionary.h"
 #include "dict/store.h"
+#include "dict/store_test_fixture.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -71,19 +72,6 @@ std::vector<std::string> anagrams_in(const std::vector<std::string>& words, std:
     return found;
 }
 
-// Sets the target to the letters of `word` and collects every match.
-std::vector<std::string> matches_of(const std::string& word)
-{
-    EXPECT_EQ(0, target_from_word(word.c_str()));
-    std::vector<std::string> found;
-    while (const char* match = next_match()) {
-        found.emplace_back(match, static_cast<std::size_t>(search_target.length));
-        if (found.size() > 1000000)
-            break; // a scan that does not end
-    }
-    return found;
-}
-
 // Checks the matches of the filler, other and marker letters against the
 // reference model.
 void expect_every_record_found(const std::vector<std::string>& words, int length)
@@ -96,22 +84,8 @@ void expect_every_record_found(const std::vector<std::string>& words, int length
     }
 }
 
-std::string records_of(const std::vector<std::string>& words)
-{
-    std::string bytes;
-    for (const std::string& word : words)
-        bytes += dictionary_record(word);
-    return bytes;
-}
-
 // Each test runs in a fresh directory with no dictionary held.
-class MemoryStoreTest : public testing::Test {
-  protected:
-    void SetUp() override { release_dictionary(); }
-
-    TempDir dir_;
-    ChangeDirectory in_dir_{dir_.path()};
-};
+class MemoryStoreTest : public StoreTest {};
 
 using MemoryStoreDeathTest = MemoryStoreTest;
 
@@ -122,21 +96,21 @@ struct BlockCase {
     const char* name;
     int records;       // whole records in the file
     int partial_bytes; // bytes of one more record, cut short
-    int last_block;
+    std::size_t blocks;
     int last_block_records;
 };
 
 const BlockCase BLOCK_CASES[] = {
-    {"one record", 1, 0, 0, 1},                                       // fewer than a block: one block
-    {"one short of a block", PER_BLOCK_4 - 1, 0, 0, PER_BLOCK_4 - 1}, // ... however nearly full
-    {"one full block", PER_BLOCK_4, 0, 0, PER_BLOCK_4},               // k full blocks: last_block k - 1,
-    {"three full blocks", 3 * PER_BLOCK_4, 0, 2, PER_BLOCK_4},        // ... and no block after them
-    {"a block and one", PER_BLOCK_4 + 1, 0, 1, 1},                    // a second block of one record
-    {"partial in the first block", 3, 5, 0, 3},                       // a partial record is not counted ...
-    {"partial after a full block", PER_BLOCK_4, 5, 0, PER_BLOCK_4},   // ... nor given a block of its own
-    {"partial in the second block", PER_BLOCK_4 + 1, 1, 1, 1},        // ... in whichever block it falls
-    {"empty", 0, 0, -1, 0},                                           // no whole record: no block
-    {"shorter than a record", 0, 5, -1, 0},                           // ... even with bytes in the file
+    {"one record", 1, 0, 1, 1},                                       // fewer than a block: one block
+    {"one short of a block", PER_BLOCK_4 - 1, 0, 1, PER_BLOCK_4 - 1}, // ... however nearly full
+    {"one full block", PER_BLOCK_4, 0, 1, PER_BLOCK_4},               // k full blocks: k blocks,
+    {"three full blocks", 3 * PER_BLOCK_4, 0, 3, PER_BLOCK_4},        // ... and no block after them
+    {"a block and one", PER_BLOCK_4 + 1, 0, 2, 1},                    // a second block of one record
+    {"partial in the first block", 3, 5, 1, 3},                       // a partial record is not counted ...
+    {"partial after a full block", PER_BLOCK_4, 5, 1, PER_BLOCK_4},   // ... nor given a block of its own
+    {"partial in the second block", PER_BLOCK_4 + 1, 1, 2, 1},        // ... in whichever block it falls
+    {"empty", 0, 0, 0, 0},                                            // no whole record: no block
+    {"shorter than a record", 0, 5, 0, 0},                            // ... even with bytes in the file
 };
 
 TEST_F(MemoryStoreTest, CutsFourLetterDictionariesIntoBlocksAndScansThemAll)
@@ -154,9 +128,8 @@ TEST_F(MemoryStoreTest, CutsFourLetterDictionariesIntoBlocksAndScansThemAll)
         EXPECT_EQ(4, memory_store.loaded_length);
         EXPECT_EQ(6, memory_store.record_size);
         EXPECT_EQ(PER_BLOCK_4, memory_store.records_per_block);
-        EXPECT_EQ(c.last_block, memory_store.last_block);
-        EXPECT_EQ(static_cast<std::size_t>(c.last_block + 1), memory_store.blocks.size());
-        if (c.last_block >= 0) {
+        EXPECT_EQ(c.blocks, memory_store.blocks.size());
+        if (c.blocks > 0) {
             EXPECT_EQ(c.last_block_records, memory_store.last_block_records);
         }
         expect_every_record_found(words, 4);
@@ -193,7 +166,7 @@ TEST_F(MemoryStoreTest, FillsBlocksWithWholeRecordsWithinTheBudget)
         ASSERT_EQ(0, target_from_word(filler_letters(c.length).c_str()));
         EXPECT_EQ(c.records_per_block, memory_store.records_per_block);
         EXPECT_EQ(c.full_block_bytes, memory_store.records_per_block * memory_store.record_size);
-        EXPECT_EQ(1, memory_store.last_block);
+        EXPECT_EQ(2u, memory_store.blocks.size());
         EXPECT_EQ(1, memory_store.last_block_records);
         expect_every_record_found(words, c.length);
     }
@@ -207,7 +180,6 @@ TEST_F(MemoryStoreTest, GrowsTheBlockTableFarBeyondTwentyBlocks)
     write_dictionary(dir_.path(), "size2.dic", words);
 
     ASSERT_EQ(0, target_from_word("ab"));
-    EXPECT_EQ(25, memory_store.last_block);
     EXPECT_EQ(26u, memory_store.blocks.size());
     EXPECT_EQ(17, memory_store.last_block_records);
     expect_every_record_found(words, 2);
@@ -243,12 +215,11 @@ TEST_F(MemoryStoreTest, AnotherLengthFreesTheOldBlocks)
     const std::size_t before = heap_in_use();
 
     ASSERT_EQ(0, target_from_word("abcd"));
-    ASSERT_EQ(19, memory_store.last_block);
+    ASSERT_EQ(20u, memory_store.blocks.size());
     const std::size_t loaded = heap_in_use();
     ASSERT_GE(loaded, before + 20 * 32766); // the blocks are on the heap
 
     ASSERT_EQ(0, target_from_word("abc"));
-    EXPECT_EQ(0, memory_store.last_block);
     EXPECT_EQ(1u, memory_store.blocks.size());
     // What is left is one block of 3-letter records and its small index;
     // the twenty blocks of the 4-letter records are gone.
@@ -268,7 +239,6 @@ TEST_F(MemoryStoreTest, LengthAboveTheLongestHoldsNothing)
     counts[0] = 11;
     target_from_counts(counts, 11);
     EXPECT_TRUE(memory_store.blocks.empty());
-    EXPECT_EQ(-1, memory_store.last_block);
     EXPECT_EQ(nullptr, next_match());
     EXPECT_EQ(nullptr, next_match());
 }

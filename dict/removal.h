@@ -22,9 +22,10 @@
 // it also skips every branch whose letters kept so far no word of that
 // length agrees with, as far as the store can tell; those leaves would find
 // nothing. Where a single signature agrees, it goes straight to its leaf.
-// Those words must hold only letters that `remaining` holds, as the words
-// within target_bound do when the bound is the word's letters: the letters
-// that `remaining` lacks are passed over.
+// Those words must hold no letter more often than `remaining` holds it, as
+// the words within target_bound do when the bound is the word's letters:
+// the letters that `remaining` lacks are passed over, and a single
+// signature is a leaf that `remaining` can make.
 class LetterRemoval {
   public:
     LetterRemoval(LetterCounts& remaining, std::int64_t to_remove)
@@ -165,18 +166,13 @@ class LetterRemoval {
     }
 
     // When one signature alone agrees, its letters are the only leaf below
-    // that can find a word, if the word holds them: visits that leaf and
-    // returns true.
+    // that can find a word: visits that leaf and returns true.
     template <typename Leaf> bool take_signature(int first, WordRange agreeing, Leaf& leaf)
     {
         LetterCounts kept;
         if (!single_signature(agreeing, kept))
             return false;
         const int first_letter = first < letter_count_ ? letters_[first] : ALPHABET_SIZE;
-        for (int i = first_letter; i < ALPHABET_SIZE; ++i) {
-            if (kept[i] > remaining_[i])
-                return true;
-        }
         const LetterCounts whole = remaining_;
         std::copy(kept.begin() + first_letter, kept.end(), remaining_.begin() + first_letter);
         leaf();

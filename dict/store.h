@@ -14,9 +14,11 @@
 // scans end at once.
 //
 // Failures end the process with status 1 and one of these messages on
-// standard error (no line end):
+// standard error (no line end), %s the file's path as it is opened
+// (dictionary_files.h):
 //   "ERROR: file %s not found"         the file cannot be opened
-//   "ERROR: file %s could not be read" reading it fails
+//   "ERROR: file %s could not be read" reading it, or going back to its
+//                                      start for another scan, fails
 //   "Insufficient memory"              memory runs out while loading
 
 // Makes the dictionary of `length` current and places the scan before its

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dict/dictionary.h"
+#include "dict/errors.h"
+#include "dict/store_test_fixture.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -22,49 +25,15 @@ namespace {
 #ifdef STORE_TEST_STREAMED
 #define STORE_TEST StreamedStoreContract
 #define STORE_DEATH_TEST StreamedStoreContractDeathTest
-// The streamed store hands back every word as a terminated string.
-constexpr bool WORDS_TERMINATED = true;
 #else
 #define STORE_TEST MemoryStoreContract
 #define STORE_DEATH_TEST MemoryStoreContractDeathTest
-constexpr bool WORDS_TERMINATED = false;
 #endif
-
-// Goes on with the scan to its end and collects the matches.
-std::vector<std::string> rest_of_scan()
-{
-    const std::size_t length = static_cast<std::size_t>(search_target.length);
-    std::vector<std::string> found;
-    while (const char* match = next_match()) {
-        found.emplace_back(match, length);
-        if (WORDS_TERMINATED) {
-            EXPECT_EQ('\0', match[length]) << found.back();
-        }
-        if (found.size() > 1000000) {
-            ADD_FAILURE() << "the scan does not end";
-            break;
-        }
-    }
-    return found;
-}
-
-// Sets the target to the letters of `word` and collects every match.
-std::vector<std::string> matches_of(const std::string& word)
-{
-    EXPECT_EQ(0, target_from_word(word.c_str()));
-    return rest_of_scan();
-}
 
 std::string next_word()
 {
     const char* match = next_match();
     return match == nullptr ? "(end)" : std::string(match, static_cast<std::size_t>(search_target.length));
-}
-
-// A record whose letter_sum field holds `sum`, whatever its letters add up to.
-std::string record_with_sum(unsigned sum, const std::string& letters)
-{
-    return std::string{static_cast<char>(sum & 0xff), static_cast<char>(sum >> 8)} + letters;
 }
 
 // The target abcd has the letter sum 0 + 1 + 2 + 3 = 6.
@@ -82,13 +51,7 @@ const std::string FOUR_LETTER_RECORDS = dictionary_record("wxyz")    // first re
 const std::vector<std::string> ANAGRAMS_OF_ABCD = {"abcd", "dcba", "abcd", "cadb"};
 
 // Each test runs in a fresh directory with no dictionary held.
-class STORE_TEST : public testing::Test {
-  protected:
-    void SetUp() override { release_dictionary(); }
-
-    TempDir dir_;
-    ChangeDirectory in_dir_{dir_.path()};
-};
+class STORE_TEST : public StoreTest {};
 
 using STORE_DEATH_TEST = STORE_TEST;
 
@@ -251,6 +214,56 @@ TEST_F(STORE_TEST, LengthsAboveTheLongestOpenNothingAndFindNothing)
         // A dictionary length works as before.
         EXPECT_EQ(ANAGRAMS_OF_ABCD, matches_of("abcd"));
     }
+}
+
+// Ends runs by throwing their status while it lives, as a harness that
+// runs the stores many times in one process does.
+class ThrowingRunEnding {
+  public:
+    ThrowingRunEnding()
+        : previous_(set_run_ending([](int status, const char*, std::va_list) { throw status; }))
+    {
+    }
+    ~ThrowingRunEnding() { set_run_ending(previous_); }
+
+  private:
+    RunEnding previous_;
+};
+
+// The process's open file descriptors.
+std::size_t open_descriptors()
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(STORE_TEST, FailureThatUnwindsLeavesTheStoreConsistent)
+{
+    const ThrowingRunEnding throwing;
+    const std::size_t descriptors = open_descriptors();
+    // A file that could not be opened is not held: once it is there, it is read.
+    EXPECT_THROW(target_from_word("abcd"), int);
+    write_file(dir_.file("size4.dic"), FOUR_LETTER_RECORDS);
+    EXPECT_EQ(ANAGRAMS_OF_ABCD, matches_of("abcd"));
+    // A file that could not be read fails again, rather than scanning as
+    // empty or half read.
+    std::filesystem::create_directory(dir_.file("size3.dic"));
+    for (const char* word : {"abc", "cab"}) {
+        SCOPED_TRACE(word);
+        EXPECT_THROW(
+            {
+                target_from_word(word);
+                next_match();
+            },
+            int);
+    }
+    // Nothing is left open but what the store holds.
+    release_dictionary();
+    EXPECT_EQ(descriptors, open_descriptors());
 }
 
 TEST_F(STORE_DEATH_TEST, MissingFileEndsTheRunNamingIt)

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "dictionary.h"
+#include "dictionary_files.h"
 #include "errors.h"
 #include "store.h"
 
@@ -35,14 +36,11 @@ void release_dictionary()
     loaded_length = 0;
 }
 
-static void open_dictionary(int length)
+static void open_stream(int length)
 {
-    const char* name = DICT_NAMES[length];
-    dict_file = std::fopen(name, "rb");
-    if (dict_file == nullptr)
-        fail("ERROR: file %s not found", name);
+    dict_file = open_dictionary(length);
     if (std::setvbuf(dict_file, nullptr, _IOFBF, STREAM_BUFFER_BYTES) != 0)
-        std::fputs("Buffering failed, continuing\n", stderr);
+        warn("Buffering failed, continuing\n");
 }
 
 void select_dictionary(int length)
@@ -51,13 +49,15 @@ void select_dictionary(int length)
         record_buffer.bytes[RECORD_HEADER_BYTES + length] = '\0';
     chunk_records = chunk_next = 0;
     if (dict_file != nullptr && length == loaded_length) {
-        std::rewind(dict_file);
+        // A pipe cannot go back: the new scan would miss what the last one read.
+        if (std::fseek(dict_file, 0, SEEK_SET) != 0)
+            fail_unreadable(length);
         return;
     }
     release_dictionary();
+    if (has_dictionary_file(length))
+        open_stream(length);
     loaded_length = length;
-    if (length <= MAX_WORD_LENGTH)
-        open_dictionary(length);
 }
 
 // Reads the next chunk of whole records; false at the end of the file. A
@@ -65,9 +65,7 @@ void select_dictionary(int length)
 static bool read_chunk(std::size_t record_size)
 {
     chunk_next = 0;
-    chunk_records = std::fread(chunk, record_size, CHUNK_BYTES / record_size, dict_file);
-    if (std::ferror(dict_file))
-        fail("ERROR: file %s could not be read", DICT_NAMES[loaded_length]);
+    chunk_records = read_dictionary(dict_file, loaded_length, chunk, record_size, CHUNK_BYTES / record_size);
     return chunk_records > 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "errors.h"
 #include "store.h"
 
 SearchTarget search_target;
@@ -17,6 +18,14 @@ static void set_length(int length)
 {
     search_target.length = length;
     search_target.record_size = length + RECORD_HEADER_BYTES;
+}
+
+LetterCounts count_letters(const char* word)
+{
+    LetterCounts counts;
+    if (!letters_of(word, counts))
+        fail("%s is invalid string for muddle", word);
+    return counts;
 }
 
 int target_from_word(const char* word)

@@ -136,6 +136,7 @@ LetterCounts unbounded()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    end_runs_by_throwing();
     enter_scratch_directory();
     for (int length = SHORTEST_WORD_LENGTH; length <= MAX_WORD_LENGTH; ++length) {
         std::string bytes;
@@ -161,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     release_dictionary();
     target_bound = unbounded();
     std::clearerr(stdout);
+    std::clearerr(stderr);
 
     std::string program_name = input.program == Program::Muddle ? "muddle" : "gleaner";
     std::vector<char*> argv = {program_name.data()};

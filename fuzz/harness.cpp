@@ -1,10 +1,14 @@
 #include "harness.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
+
+#include "dict/errors.h"
+#include "run_ended.h"
 
 void fuzz_check_failed(const char* condition, const char* file, int line)
 {
@@ -14,6 +18,22 @@ void fuzz_check_failed(const char* condition, const char* file, int line)
         std::string(file) + ":" + std::to_string(line) + ": expectation failed: " + condition;
     __sanitizer_report_error_summary(summary.c_str());
     std::abort();
+}
+
+[[noreturn]] static void throw_run_ended(int status, const char* format, std::va_list args)
+{
+    std::va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    std::string message(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, again);
+    va_end(again);
+    throw RunEnded{status, message};
+}
+
+void end_runs_by_throwing()
+{
+    set_run_ending(throw_run_ended);
 }
 
 static std::string scratch_directory;

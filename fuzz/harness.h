@@ -14,6 +14,10 @@
 
 [[noreturn]] void fuzz_check_failed(const char* condition, const char* file, int line);
 
+// Makes every end of a run, by fail() or finish_run(), throw RunEnded in
+// place of ending the process, so that one process runs input after input.
+void end_runs_by_throwing();
+
 // Makes a fresh temporary directory the current directory, where the
 // stores look for their files; it is removed with its files when the
 // process ends.

@@ -158,6 +158,7 @@ void check_narrowing(int length, const LetterCounts& counts, bool some_word_matc
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    end_runs_by_throwing();
     enter_scratch_directory();
     return 0;
 }

@@ -6,7 +6,7 @@ static const char USAGE[] = "Gleaner program\n"
 
 int main(int argc, char** argv)
 {
-    fail_when_memory_runs_out();
+    start_run();
     if (argc != 2)
         fail("%s", USAGE);
     find_subwords(argv[1]);

@@ -1,12 +1,17 @@
 #include "records.h"
 
+#include <stdexcept>
+
 #include "dict/dictionary.h"
 
 std::string encode_record(const std::string& word)
 {
     std::string record(RECORD_HEADER_BYTES, '\0');
     unsigned char header[RECORD_HEADER_BYTES];
-    encode_letter_sum(letter_sum_of(count_letters(word.c_str())), header);
+    LetterCounts counts;
+    if (!letters_of(word.c_str(), counts))
+        throw std::invalid_argument("a record of a word with a byte other than 'a' to 'z'");
+    encode_letter_sum(letter_sum_of(counts), header);
     record[0] = static_cast<char>(header[0]);
     record[1] = static_cast<char>(header[1]);
     return record + word;

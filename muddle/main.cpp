@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "dict/errors.h"
+#include "progress.h"
 #include "solver.h"
 
 static const char USAGE[] = "Muddle program\n"
@@ -9,7 +10,8 @@ static const char USAGE[] = "Muddle program\n"
 
 int main(int argc, char** argv)
 {
-    fail_when_memory_runs_out();
+    start_run();
+    start_progress();
     if (argc == 2)
         solve_whole_word(argv[1]);
     else if (argc == 3)

@@ -8,6 +8,7 @@
 #include "dict/errors.h"
 #include "dict/removal.h"
 #include "dict/store.h"
+#include "progress.h"
 
 static int first_length;              // length of the words sought at a leaf
 static bool two_word_mode;            // the count was negative

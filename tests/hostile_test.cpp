@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,15 +59,42 @@ std::string invalid_letters(const std::string& word)
     return word + " is invalid string for muddle";
 }
 
-void expect_runs(const std::string& dir, const ProgramRun* begin, const ProgramRun* end, double seconds = 20)
+template <typename Runs> void expect_runs(const std::string& dir, Runs begin, Runs end, double seconds = 20)
 {
-    for (const ProgramRun* run = begin; run != end; ++run) {
+    for (Runs run = begin; run != end; ++run) {
         SCOPED_TRACE(run->name);
         SCOPED_TRACE(run->program.name);
         const RunResult result = run_program(run->program.path, run->args, dir);
         expect_outcome(run->expected, result);
         EXPECT_LT(result.seconds, seconds);
     }
+}
+
+const Program BOTH_BUILDS[] = {MUDDLE, MUDDLE_SMALL};
+
+// A run of muddle, the same in both builds unless `muddle_small` is set.
+struct MuddleRun {
+    const char* name;
+    std::vector<std::string> args;
+    Outcome expected;
+    std::optional<Outcome> muddle_small = std::nullopt;
+};
+
+// Each of `runs` in each build, then those of `gleaner_runs`.
+std::vector<ProgramRun> in_every_build(const std::vector<MuddleRun>& runs,
+                                       const std::vector<ProgramRun>& gleaner_runs)
+{
+    std::vector<ProgramRun> all;
+    for (const Program& build : BOTH_BUILDS) {
+        for (const MuddleRun& run : runs) {
+            const bool small = std::string(build.name) == MUDDLE_SMALL.name;
+            all.push_back(
+                {run.name, build, run.args, small && run.muddle_small ? *run.muddle_small : run.expected});
+        }
+    }
+    for (const ProgramRun& run : gleaner_runs)
+        all.push_back(run);
+    return all;
 }
 
 const std::string ALPHABET = "abcdefghijklmnopqrstuvwxyz";
@@ -91,46 +124,35 @@ const std::vector<std::string> LONGEST_WORD_DICTIONARY = {"ab", "zz", "ba", "abc
 
 // Leaves come with the fewest kept a first, then the fewest kept b, and so
 // on: zz and zyxwvutsrq keep no a, so they come first.
-const ProgramRun LONGEST_WORD_RUNS[] = {
-    // Far longer than any dictionary: named whole in the message.
-    {"WholeWord", MUDDLE, {LONGEST_WORD}, {"", invalid_word(LONGEST_WORD), 1}},
-    {"WholeWord", MUDDLE_SMALL, {LONGEST_WORD}, {"", invalid_word(LONGEST_WORD), 1}},
-    // Keeping two of 26 letters: 351 leaves, each line 262 KB of leftovers.
-    {"CountTwo",
-     MUDDLE,
-     {LONGEST_WORD, "2"},
-     {"zz" + with_left_over("zz") + "ab" + with_left_over("ab") + "ba" + with_left_over("ba"), "", 0}},
-    {"CountTwo",
-     MUDDLE_SMALL,
-     {LONGEST_WORD, "2"},
-     {"zz" + with_left_over("zz") + "ab" + with_left_over("ab") + "ba" + with_left_over("ba"), "", 0}},
-    // Keeping ten: C(35, 10) leaves, which only a search pruned by the
-    // dictionary gets through.
-    {"CountTen",
-     MUDDLE,
-     {LONGEST_WORD, "10"},
-     {"zyxwvutsrq" + with_left_over("zyxwvutsrq") + "abcdefghij" + with_left_over("abcdefghij"), "", 0}},
-    {"CountTen", MUDDLE_SMALL, {LONGEST_WORD, "10"}, OUT_OF_RANGE}, // its longest word is 8
-    // Two words: every leaf's progress line; the second length, 130998, has
-    // no file.
-    {"Pairs", MUDDLE, {LONGEST_WORD, "-2"}, {"", passes(351) + found(3), 0}},
-    {"Pairs", MUDDLE_SMALL, {LONGEST_WORD, "-2"}, {"", passes(351) + found(3), 0}},
-    // Every length from 10 down to 2.
-    {"Subwords", GLEANER, {LONGEST_WORD}, {"zyxwvutsrq\nabcdefghij\nzz\nab\nba\n", "", 0}},
-    // A bad last letter is found before anything is written.
-    {"CountBadLastLetter",
-     MUDDLE,
-     {LONGEST_WORD_BAD_END, "2"},
-     {"", invalid_letters(LONGEST_WORD_BAD_END), 1}},
-    {"PairsBadLastLetter",
-     MUDDLE_SMALL,
-     {LONGEST_WORD_BAD_END, "-2"},
-     {"", invalid_letters(LONGEST_WORD_BAD_END), 1}},
-    {"SubwordsBadLastLetter",
-     GLEANER,
-     {LONGEST_WORD_BAD_END},
-     {"", invalid_letters(LONGEST_WORD_BAD_END), 1}},
-};
+const std::vector<ProgramRun> LONGEST_WORD_RUNS = in_every_build(
+    {
+        // Far longer than any dictionary: named whole in the message.
+        {"WholeWord", {LONGEST_WORD}, {"", invalid_word(LONGEST_WORD), 1}},
+        // Keeping two of 26 letters: 351 leaves, each line 262 KB of leftovers.
+        {"CountTwo",
+         {LONGEST_WORD, "2"},
+         {"zz" + with_left_over("zz") + "ab" + with_left_over("ab") + "ba" + with_left_over("ba"), "", 0}},
+        // Keeping ten: C(35, 10) leaves, which only a search pruned by the
+        // dictionary gets through; muddle-small's longest word is 8.
+        {"CountTen",
+         {LONGEST_WORD, "10"},
+         {"zyxwvutsrq" + with_left_over("zyxwvutsrq") + "abcdefghij" + with_left_over("abcdefghij"), "", 0},
+         OUT_OF_RANGE},
+        // Two words: every leaf's progress line; the second length, 130998, has
+        // no file.
+        {"Pairs", {LONGEST_WORD, "-2"}, {"", passes(351) + found(3), 0}},
+        // A bad last letter is found before anything is written.
+        {"CountBadLastLetter", {LONGEST_WORD_BAD_END, "2"}, {"", invalid_letters(LONGEST_WORD_BAD_END), 1}},
+        {"PairsBadLastLetter", {LONGEST_WORD_BAD_END, "-2"}, {"", invalid_letters(LONGEST_WORD_BAD_END), 1}},
+    },
+    {
+        // Every length from 10 down to 2.
+        {"Subwords", GLEANER, {LONGEST_WORD}, {"zyxwvutsrq\nabcdefghij\nzz\nab\nba\n", "", 0}},
+        {"SubwordsBadLastLetter",
+         GLEANER,
+         {LONGEST_WORD_BAD_END},
+         {"", invalid_letters(LONGEST_WORD_BAD_END), 1}},
+    });
 
 TEST(HostileInput, LongestArgumentInEveryMode)
 {
@@ -405,22 +427,17 @@ const std::string EVERY_BYTE_PAIRS = "ab cd\nab dc\nba cd\nba dc\nab cd\nab dc\n
                                      "db ac\ndb ca\nbd ac\nbd ca\n"
                                      "dc ab\ndc ba\ndc ab\ncd ab\ncd ba\ncd ab\n";
 
-const ProgramRun EVERY_BYTE_RUNS[] = {
-    {"WholeWord", MUDDLE, {"ab"}, {"ab\nba\nab\n", "", 0}},
-    {"WholeWord", MUDDLE_SMALL, {"ba"}, {"ab\nba\nab\n", "", 0}},
-    // Keeping bc, ac, ab.
-    {"Count",
-     MUDDLE,
-     {"abc", "2"},
-     {"bc with:a \ncb with:a \nac with:b \nca with:b \nab with:c \nba with:c \nab with:c \n", "", 0}},
-    {"Count",
-     MUDDLE_SMALL,
-     {"abc", "2"},
-     {"bc with:a \ncb with:a \nac with:b \nca with:b \nab with:c \nba with:c \nab with:c \n", "", 0}},
-    {"Pairs", MUDDLE, {"abcd", "-2"}, {EVERY_BYTE_PAIRS, passes(6) + found(13), 0}},
-    {"Pairs", MUDDLE_SMALL, {"abcd", "-2"}, {EVERY_BYTE_PAIRS, passes(6) + found(13), 0}},
-    {"Subwords", GLEANER, {"abc"}, {"bc\ncb\nac\nca\nab\nba\nab\n", "", 0}},
-};
+const std::vector<ProgramRun> EVERY_BYTE_RUNS = in_every_build(
+    {
+        {"WholeWord", {"ab"}, {"ab\nba\nab\n", "", 0}},
+        {"WholeWordOtherOrder", {"ba"}, {"ab\nba\nab\n", "", 0}},
+        // Keeping bc, ac, ab.
+        {"Count",
+         {"abc", "2"},
+         {"bc with:a \ncb with:a \nac with:b \nca with:b \nab with:c \nba with:c \nab with:c \n", "", 0}},
+        {"Pairs", {"abcd", "-2"}, {EVERY_BYTE_PAIRS, passes(6) + found(13), 0}},
+    },
+    {{"Subwords", GLEANER, {"abc"}, {"bc\ncb\nac\nca\nab\nba\nab\n", "", 0}}});
 
 TEST(HostileInput, EveryByteValueInRecords)
 {
@@ -433,17 +450,16 @@ TEST(HostileInput, EveryByteValueInRecords)
 // A mode of a program, and how it names a bad word.
 struct Mode {
     const char* name;
-    const Program& program;
     std::vector<std::string> after_word;
     std::string (*message)(const std::string& word);
 };
 
-const Mode MODES[] = {
-    {"WholeWord", MUDDLE, {}, invalid_word},    {"WholeWord", MUDDLE_SMALL, {}, invalid_word},
-    {"Count", MUDDLE, {"2"}, invalid_letters},  {"Count", MUDDLE_SMALL, {"2"}, invalid_letters},
-    {"Pairs", MUDDLE, {"-2"}, invalid_letters}, {"Pairs", MUDDLE_SMALL, {"-2"}, invalid_letters},
-    {"Subwords", GLEANER, {}, invalid_letters},
+const Mode MUDDLE_MODES[] = {
+    {"WholeWord", {}, invalid_word},
+    {"Count", {"2"}, invalid_letters},
+    {"Pairs", {"-2"}, invalid_letters},
 };
+const Mode GLEANER_MODE = {"Subwords", {}, invalid_letters};
 
 struct BadByte {
     const char* name;
@@ -463,17 +479,161 @@ TEST(HostileInput, ControlAndNonAsciiBytesInTheWord)
 {
     TempDir dir;
     write_dictionaries(dir.path(), {"ab", "cd", "abc", "bcd", "abcd", "abcde"}, LONGEST_DICTIONARY);
-    for (const Mode& mode : MODES) {
+    const auto expect_bad_words_named = [&](const Program& program, const Mode& mode) {
         SCOPED_TRACE(mode.name);
-        SCOPED_TRACE(mode.program.name);
+        SCOPED_TRACE(program.name);
         for (const BadByte& bad : BAD_BYTES) {
             SCOPED_TRACE(bad.name);
             const std::string word = std::string("ab") + bad.byte + "cd";
             std::vector<std::string> args = {word};
             args.insert(args.end(), mode.after_word.begin(), mode.after_word.end());
-            expect_outcome({"", mode.message(word), 1}, run_program(mode.program.path, args, dir.path()));
+            expect_outcome({"", mode.message(word), 1}, run_program(program.path, args, dir.path()));
         }
+    };
+    for (const Program& build : BOTH_BUILDS) {
+        for (const Mode& mode : MUDDLE_MODES)
+            expect_bad_words_named(build, mode);
     }
+    expect_bad_words_named(GLEANER, GLEANER_MODE);
 }
 
 } // namespace
+
+// A dictionary file that is a named pipe, fed by a process of its own.
+class FifoDictionary {
+  public:
+    FifoDictionary(const std::string& path, const std::string& bytes)
+    {
+        std::filesystem::remove(path);
+        if (mkfifo(path.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make a FIFO");
+        writer_ = fork();
+        if (writer_ < 0)
+            throw std::runtime_error("cannot fork");
+        if (writer_ == 0) {
+            const int fd = open(path.c_str(), O_WRONLY);
+            std::size_t done = 0;
+            while (fd >= 0 && done < bytes.size()) {
+                const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+                if (wrote <= 0)
+                    _exit(1);
+                done += static_cast<std::size_t>(wrote);
+            }
+            _exit(fd < 0 ? 1 : 0);
+        }
+    }
+
+    // A program that never opens the pipe leaves the writer waiting.
+    ~FifoDictionary()
+    {
+        kill(writer_, SIGKILL);
+        waitpid(writer_, nullptr, 0);
+    }
+
+  private:
+    pid_t writer_;
+};
+
+struct FifoCase {
+    const char* name;
+    const Program& program;
+    std::vector<std::string> args;
+    int length; // of the dictionary that is a FIFO
+    Outcome expected;
+};
+
+// The streamed store goes back to the start of its file for every search
+// of one length; a pipe cannot, and the second search must not pass for
+// one that found nothing. A single search, or a store that reads the file
+// once, reads a pipe as well as a file.
+TEST(HostileInput, DictionaryThatCannotBeReadAgain)
+{
+    const std::vector<std::string> words = {"bcde", "abcd", "dcba", "cde", "ab"};
+    const FifoCase cases[] = {
+        // The first leaf, keeping bcde, prints; the second cannot start.
+        {"Count",
+         MUDDLE_SMALL,
+         {"abcde", "4"},
+         4,
+         {"bcde with:a \n", "ERROR: file size4.dic could not be read", 1}},
+        {"Count", MUDDLE, {"abcde", "4"}, 4, {"bcde with:a \nabcd with:e \ndcba with:e \n", "", 0}},
+        {"Pairs",
+         MUDDLE_SMALL,
+         {"abcde", "-3"},
+         3,
+         {"", "Pass 1\rERROR: file size3.dic could not be read", 1}},
+        {"Pairs", MUDDLE, {"abcde", "-3"}, 3, {"cde ab\n", passes(10) + found(1), 0}},
+        {"WholeWord", MUDDLE_SMALL, {"dcab"}, 4, {"abcd\ndcba\n", "", 0}},
+        {"Subwords", GLEANER, {"abcde"}, 4, {"bcde\nabcd\ndcba\ncde\nab\n", "", 0}},
+    };
+    for (const FifoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.program.name);
+        TempDir dir;
+        write_dictionaries(dir.path(), words, LONGEST_DICTIONARY);
+        std::string bytes;
+        for (const std::string& word : words) {
+            if (static_cast<int>(word.size()) == c.length)
+                bytes += dictionary_record(word);
+        }
+        const FifoDictionary fifo(dir.file("size" + std::to_string(c.length) + ".dic"), bytes);
+        expect_outcome(c.expected, run_program(c.program.path, c.args, dir.path()));
+    }
+}
+
+struct LimitCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> words;
+    Outcome unlimited; // what the run writes without a limit
+    Outcome expected;  // and under FILE_SIZE_LIMIT
+};
+
+// Not a multiple of any buffer's size, so that the write at the limit is cut short.
+constexpr std::size_t FILE_SIZE_LIMIT = 5000;
+
+std::string first_bytes(const std::string& text)
+{
+    return text.substr(0, FILE_SIZE_LIMIT);
+}
+
+// A file-size limit fails the write that crosses it instead of ending the
+// process by a signal: the run goes on and ends with status 1, having kept
+// everything up to the limit. A message that would cross the limit is lost
+// with the rest.
+TEST(HostileInput, FileSizeLimit)
+{
+    const std::string many_ab = repeated("ab\n", 20000);
+    const std::string pair_progress = passes(792) + found(1);
+    const LimitCase cases[] = {
+        {"Anagrams", {"ab"}, copies("ab", 20000), {many_ab, "", 0}, {first_bytes(many_ab), CANNOT_WRITE, 1}},
+        // The progress lines of the first phase cross the limit on standard
+        // error; the pairs are all written.
+        {"PairsProgress",
+         {"abcdefghijkl", "-5"},
+         {"abcde", "fghijkl"},
+         {"abcde fghijkl\n", pair_progress, 0},
+         {"abcde fghijkl\n", first_bytes(pair_progress), 1}},
+    };
+    for (const Program& program : {MUDDLE, MUDDLE_SMALL}) {
+        SCOPED_TRACE(program.name);
+        for (const LimitCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            TempDir dir;
+            write_dictionaries(dir.path(), c.words, LONGEST_DICTIONARY);
+            expect_outcome(c.unlimited, run_program(program.path, c.args, dir.path()));
+            RunOptions limited;
+            limited.file_size_limit = FILE_SIZE_LIMIT;
+            expect_outcome(c.expected, run_program(program.path, c.args, dir.path(), limited));
+        }
+    }
+    const std::string many_subwords = repeated("abc\n", 20000) + repeated("ab\n", 20000);
+    TempDir dir;
+    write_dictionaries(dir.path(), {}, LONGEST_DICTIONARY);
+    write_dictionary(dir.path(), "size3.dic", copies("abc", 20000));
+    write_dictionary(dir.path(), "size2.dic", copies("ab", 20000));
+    RunOptions limited;
+    limited.file_size_limit = FILE_SIZE_LIMIT;
+    expect_outcome({first_bytes(many_subwords), CANNOT_WRITE, 1},
+                   run_program(GLEANER.path, {"abcd"}, dir.path(), limited));
+}

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,20 +40,29 @@ std::string contents(std::FILE* file)
     return text;
 }
 
+bool limit_file_size(unsigned long bytes)
+{
+    if (bytes == 0)
+        return true;
+    // What the program does past the limit must be its own doing.
+    const rlimit limit = {bytes, bytes};
+    return signal(SIGXFSZ, SIG_DFL) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 // Runs in the forked child: only async-signal-safe calls until the exec.
 [[noreturn]] void start_child(char* const* argv, const char* dir, const char* stdout_path, int out_fd,
-                              int err_fd, unsigned time_limit)
+                              int err_fd, const RunOptions& options)
 {
     const int in_fd = open("/dev/null", O_RDONLY);
     if (stdout_path != nullptr)
         out_fd = open(stdout_path, O_WRONLY);
     if (in_fd < 0 || out_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
-        chdir(dir) != 0) {
+        chdir(dir) != 0 || !limit_file_size(options.file_size_limit)) {
         const char message[] = "run_program: cannot set up the child\n";
         (void)!write(err_fd, message, sizeof message - 1);
         _exit(126);
     }
-    alarm(time_limit); // the timer survives the exec
+    alarm(options.time_limit_seconds); // the timer survives the exec
     execv(argv[0], argv);
     const char message[] = "run_program: exec failed\n";
     (void)!write(2, message, sizeof message - 1);
@@ -78,8 +89,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     if (pid < 0)
         throw std::runtime_error("cannot fork");
     if (pid == 0)
-        start_child(argv.data(), dir.c_str(), stdout_path, fileno(out.get()), fileno(err.get()),
-                    options.time_limit_seconds);
+        start_child(argv.data(), dir.c_str(), stdout_path, fileno(out.get()), fileno(err.get()), options);
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0) {
         if (errno != EINTR)

@@ -28,6 +28,9 @@ struct RunOptions {
     std::string stdout_path;
     // A program still running after this many seconds is ended by SIGALRM.
     unsigned time_limit_seconds = 20;
+    // When not 0, the largest file size in bytes that the program may
+    // write (RLIMIT_FSIZE), its captured outputs included.
+    unsigned long file_size_limit = 0;
 };
 
 // Runs `program` with exactly `args` after its name, no shell involved, in
