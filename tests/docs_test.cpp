@@ -8,7 +8,8 @@
 // Examples sit in the README's ```console blocks and in the manual pages'
 // .nf/.fi (or .EX/.EE) blocks that start with a "$ " line. Each document's
 // examples run in order in one shell, in a fresh directory, with the built
-// programs first on PATH and MUDDLE_DICT naming the default dictionary.
+// programs first on PATH and MUDDLE_DICT naming the default dictionary;
+// the installed dictionary's directory in a command stands for the build's.
 // Trailing blanks are not compared: neither Markdown nor roff keeps them
 // visible.
 
@@ -141,6 +142,18 @@ std::vector<Example> manual_examples(const std::string& text)
     return examples;
 }
 
+const char INSTALLED_DICTIONARY_DIR[] = "/usr/local/share/muddle/dict";
+
+std::string with_built_dictionary(std::string command)
+{
+    const std::string installed = INSTALLED_DICTIONARY_DIR;
+    const std::string built = DEFAULT_DICTIONARY_DIR;
+    for (std::size_t at = command.find(installed); at != std::string::npos;
+         at = command.find(installed, at + built.size()))
+        command.replace(at, installed.size(), built);
+    return command;
+}
+
 std::string shell_quoted(const std::string& text)
 {
     std::string quoted = "'";
@@ -168,14 +181,16 @@ void run_examples(const std::string& document, const std::vector<Example>& examp
     for (const std::string& made : {bin, work, results})
         std::filesystem::create_directory(made);
     for (const char* program : DOCUMENTED_PROGRAMS)
-        std::filesystem::create_symlink(program, bin + "/" + std::filesystem::path(program).filename().string());
+        std::filesystem::create_symlink(program,
+                                        bin + "/" + std::filesystem::path(program).filename().string());
 
-    std::string script = "export LC_ALL=C PATH=" + shell_quoted(bin) + ":\"$PATH\" MUDDLE_DICT=" +
-                         shell_quoted(DEFAULT_DICTIONARY_DIR) + "\ncd " + shell_quoted(work) + "\n";
+    std::string script = "export LC_ALL=C PATH=" + shell_quoted(bin) +
+                         ":\"$PATH\" MUDDLE_DICT=" + shell_quoted(DEFAULT_DICTIONARY_DIR) + "\ncd " +
+                         shell_quoted(work) + "\n";
     for (std::size_t i = 0; i < examples.size(); ++i) {
         const std::string result = shell_quoted(results + "/" + std::to_string(i));
-        script += "{\n" + examples[i].command + "\n} >" + result + ".out 2>" + result + ".err </dev/null; echo $? >" +
-                  result + ".status\n";
+        script += "{\n" + with_built_dictionary(examples[i].command) + "\n} >" + result + ".out 2>" + result +
+                  ".err </dev/null; echo $? >" + result + ".status\n";
     }
     write_file(dir.file("examples.sh"), script);
     RunOptions options;
