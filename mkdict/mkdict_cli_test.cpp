@@ -87,7 +87,7 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
                               "tinsel\r\n"    // CRLF
                               "  inlets \t\n" // blanks around
                               "caf\xc3\xa9\n" // accented letter
-                              "abcdefghijk\n" // eleven letters
+                              "abcdefghijk\n" // eleven letters: size11.dic
                               "\n"            // blank, not counted
                               "no";           // last line without a line end
     const Result r = mkdict(dir.path(), {"build"}, input);
@@ -102,11 +102,15 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
               "size8.dic         0\n"
               "size9.dic         0\n"
               "size10.dic        0\n"
-              "total             5\n"
-              "skipped: 1 with upper case, 2 with other characters, 2 too short or too long, 1 duplicates\n",
+              "size11.dic        1\n"
+              "total             6\n"
+              "skipped: 1 with upper case, 2 with other characters, 1 too short or too long, 1 duplicates\n",
               r.err);
-    EXPECT_EQ(ALL_LENGTHS, entries(dir.path())); // every length, no temporary file left
+    Names written = ALL_LENGTHS;
+    written.insert(written.begin() + 1, "size11.dic");
+    EXPECT_EQ(written, entries(dir.path())); // every length, no temporary file left
     EXPECT_EQ("\x1b\x00no"s, read_file(dir.file("size2.dic")));
+    EXPECT_EQ(dictionary_record("abcdefghijk"), read_file(dir.file("size11.dic")));
     EXPECT_EQ(dictionary_record("listen") + dictionary_record("enlist") + dictionary_record("tinsel") +
                   dictionary_record("inlets"),
               read_file(dir.file("size6.dic")));
@@ -192,7 +196,9 @@ TEST(MkdictBuild, ShorterMaximumRemovesLongerFilesOfAnEarlierBuild)
               "size7.dic         0\n"
               "size8.dic         0\n"
               "total             1\n"
-              "skipped: 0 with upper case, 0 with other characters, 0 too short or too long, 0 duplicates\n",
+              "skipped: 0 with upper case, 0 with other characters, 0 too short or too long, 0 duplicates\n"
+              "mkdict: note: muddle and gleaner need every length up to 10 (muddle-small up to 8); "
+              "this dictionary stops at 8\n",
               r.err);
 }
 
@@ -227,8 +233,8 @@ const FailureCase FAILURE_CASES[] = {
     {"no command", {}, {}, "mkdict: missing command\nTry 'mkdict --help'.\n"},
     {"bad length",
      {},
-     {"build", "-m", "11"},
-     "mkdict: option '--max-length' wants a length from 2 to 10, not '11'\nTry 'mkdict --help'.\n"},
+     {"build", "-m", "65"},
+     "mkdict: option '--max-length' wants a length from 2 to 64, not '65'\nTry 'mkdict --help'.\n"},
 };
 
 TEST(MkdictBuild, FailuresLeaveNoDictionaryFileBehind)
@@ -392,7 +398,7 @@ struct ListFailureCase {
 const ListFailureCase LIST_FAILURES[] = {
     {"unknown length",
      {"list", "words.bin"},
-     "mkdict: words.bin: not named size2.dic to size10.dic; give the word length with --length\n"},
+     "mkdict: words.bin: not named size2.dic to size64.dic; give the word length with --length\n"},
     {"missing file", {"list", "d/size4.dic"}, "mkdict: d/size4.dic: No such file or directory\n"},
 };
 
