@@ -64,7 +64,7 @@ void run_build(const BuildOptions& options)
         words.add_text(read_input(input));
     if (!kept_any(words)) {
         print_skipped(words.skipped());
-        fail("mkdict: no word kept; %s is left as it was\n", options.output_dir.c_str());
+        fail("mkdict: no word kept, nothing written to %s\n", options.output_dir.c_str());
     }
 
     const int longest = longest_written(words, options.max_length);

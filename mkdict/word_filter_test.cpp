@@ -1,5 +1,10 @@
 #include "word_filter.h"
 
+#include <cctype>
+#include <clocale>
+#include <cwctype>
+#include <iconv.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +70,14 @@ TEST(FilterLine, KeepsLowerCaseWordsOfTheLengthsGiven)
         EXPECT_EQ(c.verdict, got.verdict);
         EXPECT_EQ(c.word, got.word);
     }
+}
+
+// `ascii` in lower case.
+std::string folded_reference(std::string ascii)
+{
+    for (char& c : ascii)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ascii;
 }
 
 struct AccentCase {
@@ -176,6 +189,56 @@ TEST(FilterLine, FoldsLatinLettersWithDiacriticsWhenAsked)
                                   short_words)
                           .verdict);                                     // 6 characters, 7 letters
     EXPECT_EQ(OTHER, filter_line("caf\xc3\xa9", FilterRules{}).verdict); // off by default
+}
+
+// The spelling of one character in ASCII letters by the C library's
+// transliteration, or "" when it has none.
+std::string transliterated(iconv_t to_ascii, const std::string& utf8)
+{
+    std::string in = utf8;
+    char out[16];
+    char* in_at = in.data();
+    char* out_at = out;
+    std::size_t in_left = in.size();
+    std::size_t out_left = sizeof out;
+    if (iconv(to_ascii, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1))
+        return "";
+    return std::string(out, out_at);
+}
+
+// The C library, in its UTF-8 locale, is the independent reference for the
+// whole table: its transliteration for the letters, its classes for the case.
+TEST(FilterLine, FoldsEveryLatinLetterAsTheCLibraryTransliteratesIt)
+{
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    const iconv_t to_ascii = iconv_open("ASCII//TRANSLIT", "UTF-8");
+    ASSERT_NE(reinterpret_cast<iconv_t>(-1), to_ascii);
+    FilterRules rules;
+    rules.fold_case = true;
+    rules.fold_accents = true;
+    for (char32_t code = 0xc0; code <= 0x17f; ++code) {
+        const std::string letter = {static_cast<char>(0xc0 | code >> 6),
+                                    static_cast<char>(0x80 | (code & 0x3f))};
+        SCOPED_TRACE(letter);
+        std::string expected = folded_reference(transliterated(to_ascii, letter));
+        if (code == 0xd7 || code == 0xf7)
+            expected = ""; // × and ÷ are signs, not letters
+        if (code == 0x149)
+            expected = "n"; // ŉ, which the C library spells 'n
+        const FilteredLine got = filter_line("a" + letter, rules);
+        EXPECT_EQ(expected.empty() ? OTHER : KEPT, got.verdict);
+        EXPECT_EQ(expected.empty() ? "" : "a" + expected, got.word);
+        // A capital folds to capitals, which only --fold-case keeps.
+        FilterRules keep_case = rules;
+        keep_case.fold_case = false;
+        if (!expected.empty()) {
+            EXPECT_EQ(std::iswupper(static_cast<wint_t>(code)) ? UPPER : KEPT,
+                      filter_line("a" + letter, keep_case).verdict);
+        }
+    }
+    iconv_close(to_ascii);
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST(FilterRules, DefaultToEveryLengthAndNoFolding)
