@@ -251,11 +251,11 @@ void write_dictionary(const std::string& dir, const std::vector<std::vector<std:
     for (int length = SHORTEST_WORD_LENGTH; length <= longest; ++length)
         written[length] = write_beside(dictionary_path(dir, length), ".tmp-", encode_records(files[length]));
 
+    lock_directory(dir);
     const sigset_t signals = ending_signals();
     sigset_t before;
     if (sigprocmask(SIG_BLOCK, &signals, &before) != 0)
         fail_with_errno("sigprocmask");
-    lock_directory(dir);
     std::vector<Step> steps = plan_steps(dir, written);
     put_in_place(steps);
     for (const Step& step : steps) {
