@@ -16,7 +16,7 @@ void make_output_directory(const std::string& dir);
 // Each file is written under a temporary name in `dir` first. Only when all
 // are complete, holding a lock on `dir` so that builds into it take turns,
 // is each earlier file given a second name (a hard link, or a copy where
-// the file system has none) and the new files renamed over the old names;
+// none may be made) and the new files renamed over the old names;
 // when one step fails, the steps done are undone from those second names.
 // On any failure the run ends with "mkdict: PATH: REASON\n", the temporary
 // files removed and `dir` holding the files it held before; should undoing

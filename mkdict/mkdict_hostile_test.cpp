@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -30,7 +32,10 @@ using Files =
 struct Limits {
     rlim_t file_size = RLIM_INFINITY; // bytes
     rlim_t stack = RLIM_INFINITY;     // bytes
+    uid_t user = 0;                   // when not 0, the run's user and group (root's tests only)
 };
+
+constexpr uid_t NOBODY = 65534;
 
 struct Result {
     std::string out;
@@ -69,6 +74,9 @@ Started start(const std::string& dir, const Names& args, const std::string& inpu
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &file_size) != 0 ||
             setrlimit(RLIMIT_STACK, &stack) != 0)
+            _exit(126);
+        if (limits.user != 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(limits.user) != 0 || setuid(limits.user) != 0))
             _exit(126);
         alarm(60); // a hang guard, many times a normal run
         execv(MKDICT_PATH, argv.data());
@@ -171,6 +179,52 @@ TEST(MkdictHostile, AFileThatCannotBeReplacedLeavesTheOldDictionaryWhole)
     EXPECT_EQ("mkdict: ./size7.dic: Is a directory\n", r.err);
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(before, contents(dir.path()));
+}
+
+struct OwnerCase {
+    const char* name;
+    mode_t dir_mode;
+    const char* directory; // a directory in place of this file, or null
+    const char* err;
+};
+
+// The cases that root's permissions hide, run as nobody with size6.dic
+// root's: nobody may make no hard link to it (with protected_hardlinks),
+// only a copy; in a sticky directory it may not be replaced either.
+const OwnerCase OWNER_CASES[] = {
+    {"sticky", 01777, nullptr, "mkdict: ./size6.dic: Operation not permitted\n"},
+    // Replaced, then put back from the copy when size8.dic fails.
+    {"copied", 0777, "size8.dic", "mkdict: ./size8.dic: Is a directory\n"},
+};
+
+TEST(MkdictHostile, AnotherUsersFileLeavesTheOldDictionaryWhole)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root, to give the files two owners";
+    for (const OwnerCase& c : OWNER_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_old_dictionary(dir.path());
+        if (mkdict(dir.path(), {"--version"}, "", {RLIM_INFINITY, RLIM_INFINITY, NOBODY}).status != 0)
+            GTEST_SKIP() << "nobody cannot run " << MKDICT_PATH;
+        if (c.directory != nullptr) {
+            std::filesystem::remove(dir.file(c.directory));
+            std::filesystem::create_directories(dir.file(c.directory + "/held"s));
+        }
+        ASSERT_EQ(0, chmod(dir.path().c_str(), c.dir_mode));
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().filename() != "size6.dic") {
+                ASSERT_EQ(0, chown(entry.path().c_str(), NOBODY, NOBODY));
+            }
+        }
+        const Files before = contents(dir.path());
+        const Result r =
+            mkdict(dir.path(), {"build"}, "to\nten\ntide\ntinsel\n", {RLIM_INFINITY, RLIM_INFINITY, NOBODY});
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(before, contents(dir.path()));
+    }
 }
 
 TEST(MkdictHostile, ConcurrentBuildsIntoOneDirectoryLeaveOneBuildWhole)
