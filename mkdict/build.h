@@ -3,18 +3,22 @@
 #include <string>
 #include <vector>
 
-#include "dict/dictionary.h"
+#include "records.h"
 
 struct BuildOptions {
     std::string output_dir = ".";
-    int max_length = MAX_WORD_LENGTH; // longest word kept, 2 to MAX_WORD_LENGTH
+    int max_length = MAX_DICTIONARY_LENGTH; // longest word kept, 2 to MAX_DICTIONARY_LENGTH
     bool fold_case = false;
+    bool fold_accents = false;
     bool keep_duplicates = false;
     std::vector<std::string> inputs; // word lists; "-" is standard input
 };
 
 // `mkdict build`: reads every input (standard input when there is none),
-// then writes the dictionary into output_dir and the summary of words per
-// length to standard error. A failure ends the run before any dictionary
-// file is replaced.
+// then writes the dictionary into output_dir: size2.dic to size10.dic (to
+// sizeN.dic when max_length N is below 10) and the longer lengths up to
+// the longest word kept. The summary of words per length goes to standard
+// error, with a note when the dictionary stops short of muddle's and
+// gleaner's lengths. A failure, or no word kept, ends the run before any
+// dictionary file is replaced.
 void run_build(const BuildOptions& options);

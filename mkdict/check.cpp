@@ -1,6 +1,8 @@
 #include "check.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unordered_set>
 
@@ -11,7 +13,8 @@
 
 bool has_problem(const FileReport& report)
 {
-    return report.missing || report.partial_bytes > 0 || report.bad_sum > 0 || report.bad_byte > 0;
+    return report.missing || report.read_error != 0 || report.partial_bytes > 0 || report.bad_sum > 0 ||
+           report.bad_byte > 0;
 }
 
 // Whether the `length` bytes at `letters` are all 'a' to 'z'; adds their
@@ -64,6 +67,10 @@ static void print_report(const char* name, const FileReport& report)
         std::printf("%-10s %8s\n", name, "missing");
         return;
     }
+    if (report.read_error != 0) {
+        std::printf("%-10s %8s (%s)\n", name, "unreadable", std::strerror(report.read_error));
+        return;
+    }
     std::printf("%-10s %8ld %8ld %8ld %8ld %10ld\n", name, report.records, report.partial_bytes,
                 report.bad_sum, report.bad_byte, report.duplicates);
 }
@@ -72,19 +79,25 @@ void run_check(const CheckOptions& options)
 {
     require_directory(options.dir);
     std::printf(ROW_FORMAT, "file", "records", "partial", "bad-sum", "bad-byte", "duplicates");
+    int checked = 0;
     int damaged = 0;
     for (int length = SHORTEST_WORD_LENGTH; length <= options.max_length; ++length) {
         FileReport report;
         std::string bytes;
-        if (read_if_present(dictionary_path(options.dir, length), bytes))
-            report = check_records(bytes, length);
-        else
+        const int error = read_file(dictionary_path(options.dir, length), bytes);
+        if (error == ENOENT && length > PROGRAMS_MAX_LENGTH)
+            continue;
+        if (error == ENOENT)
             report.missing = true;
-        print_report(DICT_NAMES[length], report);
+        else if (error != 0)
+            report.read_error = error;
+        else
+            report = check_records(bytes, length);
+        print_report(dictionary_name(length).c_str(), report);
+        ++checked;
         damaged += has_problem(report) ? 1 : 0;
     }
     finish_output();
     if (damaged > 0)
-        fail("mkdict: %s: %d of %d files have problems\n", options.dir.c_str(), damaged,
-             options.max_length - SHORTEST_WORD_LENGTH + 1);
+        fail("mkdict: %s: %d of %d files have problems\n", options.dir.c_str(), damaged, checked);
 }

@@ -1,5 +1,7 @@
 #include "check.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "tests/fixture.h"
@@ -105,11 +107,14 @@ TEST(CheckRecords, ReadsRecordsOfTheLengthGiven)
     EXPECT_EQ(6, as_two.bad_sum);
 }
 
-TEST(HasProblem, MissingFileIsAProblem)
+TEST(HasProblem, MissingOrUnreadableFileIsAProblem)
 {
     FileReport missing;
     missing.missing = true;
     EXPECT_TRUE(has_problem(missing));
+    FileReport unreadable;
+    unreadable.read_error = EISDIR;
+    EXPECT_TRUE(has_problem(unreadable));
 }
 
 } // namespace

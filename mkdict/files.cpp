@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "dict/errors.h"
 
@@ -11,44 +12,38 @@ void fail_with_errno(const std::string& what)
     fail("mkdict: %s: %s\n", what.c_str(), std::strerror(errno));
 }
 
-static std::string read_stream(std::FILE* stream, const std::string& name)
+// Appends all of `stream` to `contents`; the errno of a failed read, or 0.
+// The buffer is on the heap: mkdict runs in a small stack.
+static int read_stream(std::FILE* stream, std::string& contents)
 {
-    std::string contents;
-    char buffer[65536];
+    std::vector<char> buffer(65536);
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        contents.append(buffer, got);
-    if (std::ferror(stream))
-        fail_with_errno(name);
-    return contents;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0)
+        contents.append(buffer.data(), got);
+    if (!std::ferror(stream))
+        return 0;
+    return errno != 0 ? errno : EIO;
 }
 
-static std::string read_open_file(std::FILE* file, const std::string& path)
+int read_file(const std::string& path, std::string& contents)
 {
-    std::string contents = read_stream(file, path);
-    std::fclose(file);
-    return contents;
+    contents.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return errno;
+    const int error = read_stream(file, contents);
+    if (std::fclose(file) != 0 && error == 0)
+        return errno;
+    return error;
 }
 
 std::string read_input(const std::string& path)
 {
-    if (path == "-")
-        return read_stream(stdin, "standard input");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        fail_with_errno(path);
-    return read_open_file(file, path);
-}
-
-bool read_if_present(const std::string& path, std::string& contents)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr && errno == ENOENT)
-        return false;
-    if (file == nullptr)
-        fail_with_errno(path);
-    contents = read_open_file(file, path);
-    return true;
+    std::string contents;
+    errno = path == "-" ? read_stream(stdin, contents) : read_file(path, contents);
+    if (errno != 0)
+        fail_with_errno(path == "-" ? "standard input" : path);
+    return contents;
 }
 
 void finish_output()

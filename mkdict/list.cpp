@@ -14,7 +14,7 @@ static int length_of(const std::string& path, const ListOptions& options)
     const int length = length_from_name(path);
     if (length == 0)
         fail("mkdict: %s: not named size2.dic to size%d.dic; give the word length with --length\n",
-             path.c_str(), MAX_WORD_LENGTH);
+             path.c_str(), MAX_DICTIONARY_LENGTH);
     return length;
 }
 

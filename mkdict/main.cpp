@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -6,45 +7,56 @@
 #include "dict/errors.h"
 #include "files.h"
 #include "options.h"
+#include "records.h"
 
-static const char USAGE[] = "Usage: mkdict build [-o DIR] [-m N] [-f] [-d] [FILE...]\n"
+static const char USAGE[] = "Usage: mkdict build [-o DIR] [-m N] [-f] [-a] [-d] [FILE...]\n"
                             "       mkdict check [-m N] [DIR]\n"
                             "       mkdict list [-l N] FILE...\n"
                             "       mkdict --help | --version\n"
                             "\n"
-                            "Makes and inspects the dictionary files size2.dic to size10.dic that\n"
-                            "muddle, muddle-small and gleaner read from the current directory.\n"
+                            "Makes and inspects dictionary files, sizeN.dic for words of N letters:\n"
+                            "muddle and gleaner read size2.dic to size10.dic, muddle-small size2.dic\n"
+                            "to size8.dic, from the current directory.\n"
                             "\n"
                             "build  Reads word lists, one word a line (standard input when no FILE\n"
-                            "       is given or FILE is -), and writes size2.dic to sizeN.dic into\n"
-                            "       DIR, every file even if empty, words in input order. Keeps\n"
-                            "       words of 2 to N letters a to z, after dropping the blanks around\n"
-                            "       them and a CR before the line end; skips words with upper case,\n"
-                            "       apostrophes, digits or other characters, and repeated words.\n"
-                            "       The counts of words kept and skipped go to standard error.\n"
-                            "       A failed build leaves DIR as it was; after a build, files\n"
-                            "       above sizeN.dic left from an earlier build are removed.\n"
+                            "       is given or FILE is -), and writes into DIR size2.dic to size10.dic,\n"
+                            "       each even if empty, then size11.dic and up to the longest word\n"
+                            "       kept, words in input order. Keeps words of 2 to N letters a to z,\n"
+                            "       after dropping a UTF-8 byte-order mark, the blanks around a word\n"
+                            "       and a CR before the line end (a lone CR ends a line too); skips\n"
+                            "       words with upper case, apostrophes, digits, accents or other\n"
+                            "       characters, and repeated words. The counts of words kept and\n"
+                            "       skipped go to standard error; keeping no word is a failure.\n"
+                            "       A failed build leaves DIR as it was; builds into one DIR take\n"
+                            "       turns. Files of longer lengths left from an earlier build go.\n"
                             "  -o, --output DIR        directory to write, made if missing\n"
                             "                          (default: the current directory)\n"
-                            "  -m, --max-length N      longest word kept, 2 to 10 (default 10;\n"
-                            "                          8 is enough for muddle-small)\n"
+                            "  -m, --max-length N      longest word kept, 2 to 64 (default 64); below\n"
+                            "                          10 the dictionary is for muddle-small, which\n"
+                            "                          reads up to 8\n"
                             "  -f, --fold-case         fold upper case to lower case instead of\n"
                             "                          skipping the word\n"
+                            "  -a, --fold-accents      read UTF-8 and spell Latin letters with\n"
+                            "                          diacritics in base letters (café as cafe,\n"
+                            "                          ß as ss) instead of skipping the word\n"
                             "  -d, --keep-duplicates   keep every copy of a repeated word\n"
                             "\n"
-                            "check  Reports on size2.dic to sizeN.dic in DIR (default: the current\n"
+                            "check  Reports on the dictionary files in DIR (default: the current\n"
                             "       directory), one line per file: records, bytes of a trailing\n"
                             "       partial record, records with a wrong letter sum, records with\n"
-                            "       a byte outside a to z, and duplicate records, or \"missing\".\n"
-                            "       Fails when a file is missing or has anything but duplicates.\n"
-                            "  -m, --max-length N      check up to sizeN.dic (default 10)\n"
+                            "       a byte outside a to z, and duplicate records, or \"missing\" or\n"
+                            "       \"unreadable\". Checks size2.dic to size10.dic, which must be\n"
+                            "       there, and each longer sizeN.dic that is. Fails when a file is\n"
+                            "       missing, unreadable or has anything but duplicates.\n"
+                            "  -m, --max-length N      check up to sizeN.dic (default 64)\n"
                             "\n"
                             "list   Prints the words of dictionary files (- is standard input),\n"
                             "       one a line, in file order.\n"
-                            "  -l, --length N          word length of the files (default: from\n"
-                            "                          their names, sizeN.dic)\n"
+                            "  -l, --length N          word length of the files, 2 to 64 (default:\n"
+                            "                          from their names, sizeN.dic)\n"
                             "\n"
                             "Exit status is 0 on success and 1 on any failure.\n";
+static_assert(MAX_DICTIONARY_LENGTH == 64, "the usage text names the longest length");
 
 static void report_out_of_memory()
 {
@@ -54,6 +66,10 @@ static void report_out_of_memory()
 int main(int argc, char** argv)
 {
     std::set_new_handler(report_out_of_memory);
+    // Past a file-size limit a write then fails, and the run ends with its
+    // own message and its temporary files removed.
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+        fail("mkdict: cannot ignore SIGXFSZ\n");
     const Invocation invocation = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     if (invocation.command == Command::HELP)
         std::fputs(USAGE, stdout);

@@ -87,7 +87,7 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
                               "tinsel\r\n"    // CRLF
                               "  inlets \t\n" // blanks around
                               "caf\xc3\xa9\n" // accented letter
-                              "abcdefghijk\n" // eleven letters
+                              "abcdefghijk\n" // eleven letters: size11.dic
                               "\n"            // blank, not counted
                               "no";           // last line without a line end
     const Result r = mkdict(dir.path(), {"build"}, input);
@@ -102,11 +102,15 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
               "size8.dic         0\n"
               "size9.dic         0\n"
               "size10.dic        0\n"
-              "total             5\n"
-              "skipped: 1 with upper case, 2 with other characters, 2 too short or too long, 1 duplicates\n",
+              "size11.dic        1\n"
+              "total             6\n"
+              "skipped: 1 with upper case, 2 with other characters, 1 too short or too long, 1 duplicates\n",
               r.err);
-    EXPECT_EQ(ALL_LENGTHS, entries(dir.path())); // every length, no temporary file left
+    Names written = ALL_LENGTHS;
+    written.insert(written.begin() + 1, "size11.dic");
+    EXPECT_EQ(written, entries(dir.path())); // every length, no temporary file left
     EXPECT_EQ("\x1b\x00no"s, read_file(dir.file("size2.dic")));
+    EXPECT_EQ(dictionary_record("abcdefghijk"), read_file(dir.file("size11.dic")));
     EXPECT_EQ(dictionary_record("listen") + dictionary_record("enlist") + dictionary_record("tinsel") +
                   dictionary_record("inlets"),
               read_file(dir.file("size6.dic")));
@@ -192,13 +196,103 @@ TEST(MkdictBuild, ShorterMaximumRemovesLongerFilesOfAnEarlierBuild)
               "size7.dic         0\n"
               "size8.dic         0\n"
               "total             1\n"
-              "skipped: 0 with upper case, 0 with other characters, 0 too short or too long, 0 duplicates\n",
+              "skipped: 0 with upper case, 0 with other characters, 0 too short or too long, 0 duplicates\n"
+              "mkdict: note: muddle and gleaner need every length up to 10 (muddle-small up to 8); "
+              "this dictionary stops at 8\n",
               r.err);
+}
+
+TEST(MkdictBuild, ReadsListsWithAByteOrderMarkOrOnlyCrLineEnds)
+{
+    const char* const lists[] = {
+        "\xef\xbb\xbflisten\nsilent\n", // the mark would cost the first word
+        "listen\rsilent\r",             // a lone CR ends a line
+        "\xef\xbb\xbflisten\r\nsilent", // both, and CRLF
+    };
+    for (const char* list : lists) {
+        SCOPED_TRACE(list);
+        TempDir dir;
+        const Result r = mkdict(dir.path(), {"build"}, list);
+        EXPECT_EQ(0, r.status);
+        EXPECT_NE(std::string::npos, r.err.find("size6.dic         2\n"));
+        EXPECT_EQ(dictionary_record("listen") + dictionary_record("silent"),
+                  read_file(dir.file("size6.dic")));
+    }
+}
+
+TEST(MkdictBuild, FoldsAccentsWhenAskedSoThatTheProgramsFindTheWords)
+{
+    TempDir dir;
+    write_file(dir.file("words.txt"), "caf\xc3\xa9\nfade\nCaf\xc3\xa9\nna\xc3\xafve\nstra\xc3\x9f"
+                                      "e\ncafe\n");
+    const Result plain = mkdict(dir.path(), {"build", "-o", "plain", "words.txt"});
+    EXPECT_EQ(0, plain.status);
+    EXPECT_EQ(dictionary_record("fade") + dictionary_record("cafe"), read_file(dir.file("plain/size4.dic")));
+    const Result folded = mkdict(dir.path(), {"build", "--fold-accents", "-o", "folded", "words.txt"});
+    EXPECT_EQ(0, folded.status);
+    // Café folds to a capital and is skipped; the plain cafe is a duplicate.
+    EXPECT_NE(std::string::npos, folded.err.find("skipped: 1 with upper case, 0 with other characters, 0 too "
+                                                 "short or too long, 1 duplicates\n"));
+    EXPECT_EQ(dictionary_record("cafe") + dictionary_record("fade"), read_file(dir.file("folded/size4.dic")));
+    EXPECT_EQ(dictionary_record("naive"), read_file(dir.file("folded/size5.dic")));
+    EXPECT_EQ(dictionary_record("strasse"), read_file(dir.file("folded/size7.dic")));
+    const Result both = mkdict(dir.path(), {"build", "-a", "-f", "-o", "both", "words.txt"});
+    EXPECT_EQ(0, both.status);
+    EXPECT_EQ(read_file(dir.file("folded/size4.dic")), read_file(dir.file("both/size4.dic")));
+    const Result muddle = run(dir.file("folded"), MUDDLE_PATH, {"face"});
+    EXPECT_EQ("cafe\n", muddle.out);
+    EXPECT_EQ(0, muddle.status);
+}
+
+TEST(MkdictBuild, WritesLongerLengthsUpToTheLongestWordKept)
+{
+    TempDir dir;
+    write_file(dir.file("size15.dic"), "old"); // an earlier build's longer lengths go ...
+    write_file(dir.file("size64.dic"), "old");
+    std::filesystem::create_directory(dir.file("size20.dic")); // ... its files only
+    const std::string fourteen = "abcdefghijklmn";
+    const std::string longest(64, 'z');
+    const std::string input = "ab\nabcdefghijkl\n" + fourteen + "\n" + longest + "a\n";
+    const Result r = mkdict(dir.path(), {"build"}, input);
+    EXPECT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("size10.dic        0\n"
+                                            "size11.dic        0\n"
+                                            "size12.dic        1\n"
+                                            "size13.dic        0\n"
+                                            "size14.dic        1\n"
+                                            "total             3\n"
+                                            "skipped: 0 with upper case, 0 with other characters, 1 too "
+                                            "short or too long, 0 duplicates\n"));
+    Names expected = {"size10.dic", "size11.dic", "size12.dic", "size13.dic", "size14.dic",
+                      "size2.dic",  "size20.dic", "size3.dic",  "size4.dic",  "size5.dic",
+                      "size6.dic",  "size7.dic",  "size8.dic",  "size9.dic"};
+    EXPECT_EQ(expected, entries(dir.path()));
+    EXPECT_EQ(dictionary_record(fourteen), read_file(dir.file("size14.dic")));
+    EXPECT_EQ("", read_file(dir.file("size13.dic")));
+
+    // The longest length there is, and -m capping the lengths above 10.
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "longest"}, longest + "\n").status);
+    EXPECT_EQ(dictionary_record(longest), read_file(dir.file("longest/size64.dic")));
+    const Result capped = mkdict(dir.path(), {"build", "-m", "12", "-o", "capped"}, input);
+    EXPECT_EQ(0, capped.status);
+    EXPECT_NE(std::string::npos, capped.err.find("size12.dic        1\ntotal             2\n"
+                                                 "skipped: 0 with upper case, 0 with other characters, 2 "
+                                                 "too short or too long, 0 duplicates\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("capped/size13.dic")));
+
+    // Listed by name and built again, the files come out the same.
+    const Result listed = mkdict(dir.path(), {"list", "size12.dic", "size14.dic"});
+    EXPECT_EQ("abcdefghijkl\n" + fourteen + "\n", listed.out);
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "again", "-"}, "ab\n" + listed.out).status);
+    for (const char* name : {"size2.dic", "size12.dic", "size13.dic", "size14.dic"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read_file(dir.file(name)), read_file(dir.file("again/"s + name)));
+    }
 }
 
 struct FailureCase {
     const char* name;
-    Names files; // written before the run, "NAME" or "NAME/" for a directory
+    Names files; // made before the run: "NAME", "NAME/" for a directory, "NAME@TARGET" for a symbolic link
     Names args;
     const char* err;
 };
@@ -218,17 +312,36 @@ const FailureCase FAILURE_CASES[] = {
      {"good.txt", "out"},
      {"build", "-o", "out/sub", "good.txt"},
      "mkdict: out/sub: Not a directory\n"},
-    // Found after every file is written under its temporary name: none is
-    // renamed, and the temporary files go.
+    {"output a dangling link",
+     {"good.txt", "out@nowhere"},
+     {"build", "-o", "out", "good.txt"},
+     "mkdict: out: a symbolic link to nowhere, which does not exist\n"},
+    {"output under a dangling link",
+     {"good.txt", "out@nowhere"},
+     {"build", "-o", "out/sub", "good.txt"},
+     "mkdict: out: a symbolic link to nowhere, which does not exist\n"},
+    // Found when size5.dic is to be replaced: the renames of size2.dic to
+    // size4.dic are undone, and the temporary files go.
     {"name taken by a directory",
      {"good.txt", "size2.dic", "size5.dic/"},
      {"build", "good.txt"},
      "mkdict: ./size5.dic: Is a directory\n"},
+    // Nothing to write, so nothing is touched.
+    {"no word kept",
+     {"bad.txt", "size2.dic"},
+     {"build", "bad.txt"},
+     "skipped: 1 with upper case, 1 with other characters, 1 too short or too long, 0 duplicates\n"
+     "mkdict: no word kept, nothing written to .\n"},
+    {"no word kept, no directory made",
+     {"bad.txt"},
+     {"build", "-o", "new", "bad.txt", "-"},
+     "skipped: 1 with upper case, 1 with other characters, 1 too short or too long, 0 duplicates\n"
+     "mkdict: no word kept, nothing written to new\n"},
     {"no command", {}, {}, "mkdict: missing command\nTry 'mkdict --help'.\n"},
     {"bad length",
      {},
-     {"build", "-m", "11"},
-     "mkdict: option '--max-length' wants a length from 2 to 10, not '11'\nTry 'mkdict --help'.\n"},
+     {"build", "-m", "65"},
+     "mkdict: option '--max-length' wants a length from 2 to 64, not '65'\nTry 'mkdict --help'.\n"},
 };
 
 TEST(MkdictBuild, FailuresLeaveNoDictionaryFileBehind)
@@ -237,10 +350,15 @@ TEST(MkdictBuild, FailuresLeaveNoDictionaryFileBehind)
         SCOPED_TRACE(c.name);
         TempDir dir;
         for (const std::string& name : c.files) {
-            if (name.back() == '/')
+            const std::string::size_type at = name.find('@');
+            if (at != std::string::npos)
+                std::filesystem::create_symlink(name.substr(at + 1), dir.file(name.substr(0, at)));
+            else if (name.back() == '/')
                 std::filesystem::create_directory(dir.file(name));
+            else if (name == "good.txt" || name == "bad.txt")
+                write_file(dir.file(name), name == "good.txt" ? "word\n" : "Word\nw0rd\nw\n");
             else
-                write_file(dir.file(name), name == "good.txt" ? "word\n" : "old " + name);
+                write_file(dir.file(name), "old " + name);
         }
         const Names before = entries(dir.path());
         const Result r = mkdict(dir.path(), c.args);
@@ -249,7 +367,7 @@ TEST(MkdictBuild, FailuresLeaveNoDictionaryFileBehind)
         EXPECT_EQ(c.err, r.err);
         EXPECT_EQ(before, entries(dir.path()));
         for (const std::string& name : c.files) {
-            if (name.back() != '/' && name != "good.txt") {
+            if (name.find_first_of("/@") == std::string::npos && name.find(".txt") == std::string::npos) {
                 EXPECT_EQ("old " + name, read_file(dir.file(name))); // untouched
             }
         }
@@ -359,6 +477,37 @@ TEST(MkdictCheck, CountsTheFilesWithProblemsUpToTheLengthGiven)
     EXPECT_EQ(0, mkdict(dir.path(), {"check", "-m", "8", "d"}).status);
 }
 
+TEST(MkdictCheck, ReportsLongerLengthsThereAndFilesItCannotReadAndGoesOn)
+{
+    TempDir dir;
+    const std::string d = dir.file("d");
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "d"}, "to\nabcdefghijkl\n").status);
+    std::filesystem::remove(d + "/size5.dic");
+    std::filesystem::create_directories(d + "/size5.dic/sub"); // a directory ...
+    std::filesystem::remove(d + "/size11.dic");
+    std::filesystem::create_symlink("size11.dic", d + "/size11.dic"); // ... and a loop of links
+    write_file(d + "/size14.dic", "abc");                             // after a gap, with a partial record
+    const std::string empty = "        0        0        0        0          0\n";
+    const Result r = mkdict(dir.path(), {"check", "d"});
+    EXPECT_EQ("file        records  partial  bad-sum bad-byte duplicates\n"
+              "size2.dic         1        0        0        0          0\n"
+              "size3.dic " +
+                  empty + "size4.dic " + empty +
+                  "size5.dic  unreadable (Is a directory)\n"
+                  "size6.dic " +
+                  empty + "size7.dic " + empty + "size8.dic " + empty + "size9.dic " + empty + "size10.dic" +
+                  empty +
+                  "size11.dic unreadable (Too many levels of symbolic links)\n"
+                  "size12.dic        1        0        0        0          0\n"
+                  "size14.dic        0        3        0        0          0\n",
+              r.out);
+    EXPECT_EQ("mkdict: d: 3 of 12 files have problems\n", r.err);
+    EXPECT_EQ(1, r.status);
+    // Up to 10 only, the longer files are not looked at.
+    const Result ten = mkdict(dir.path(), {"check", "-m", "10", "d"});
+    EXPECT_EQ("mkdict: d: 1 of 9 files have problems\n", ten.err);
+}
+
 TEST(MkdictCheck, FailsOnAMissingDirectory)
 {
     TempDir dir;
@@ -392,7 +541,7 @@ struct ListFailureCase {
 const ListFailureCase LIST_FAILURES[] = {
     {"unknown length",
      {"list", "words.bin"},
-     "mkdict: words.bin: not named size2.dic to size10.dic; give the word length with --length\n"},
+     "mkdict: words.bin: not named size2.dic to size64.dic; give the word length with --length\n"},
     {"missing file", {"list", "d/size4.dic"}, "mkdict: d/size4.dic: No such file or directory\n"},
 };
 

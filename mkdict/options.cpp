@@ -2,6 +2,7 @@
 
 #include "dict/dictionary.h"
 #include "dict/errors.h"
+#include "records.h"
 
 namespace {
 
@@ -28,11 +29,13 @@ const KnownOption HELP_OPTION = {"-h", "--help", false};
 const KnownOption OUTPUT_OPTION = {"-o", "--output", true};
 const KnownOption MAX_LENGTH_OPTION = {"-m", "--max-length", true};
 const KnownOption FOLD_CASE_OPTION = {"-f", "--fold-case", false};
+const KnownOption FOLD_ACCENTS_OPTION = {"-a", "--fold-accents", false};
 const KnownOption KEEP_DUPLICATES_OPTION = {"-d", "--keep-duplicates", false};
 const KnownOption LENGTH_OPTION = {"-l", "--length", true};
 
-const std::vector<KnownOption> BUILD_OPTIONS = {HELP_OPTION, OUTPUT_OPTION, MAX_LENGTH_OPTION,
-                                                FOLD_CASE_OPTION, KEEP_DUPLICATES_OPTION};
+const std::vector<KnownOption> BUILD_OPTIONS = {HELP_OPTION,         OUTPUT_OPTION,
+                                                MAX_LENGTH_OPTION,   FOLD_CASE_OPTION,
+                                                FOLD_ACCENTS_OPTION, KEEP_DUPLICATES_OPTION};
 const std::vector<KnownOption> CHECK_OPTIONS = {HELP_OPTION, MAX_LENGTH_OPTION};
 const std::vector<KnownOption> LIST_OPTIONS = {HELP_OPTION, LENGTH_OPTION};
 
@@ -96,7 +99,8 @@ static Arguments read_arguments(const std::vector<std::string>& args, std::size_
     return read;
 }
 
-// A word length given to `option`: a decimal number from 2 to MAX_WORD_LENGTH.
+// A word length given to `option`: a decimal number from 2 to
+// MAX_DICTIONARY_LENGTH.
 static int parse_length(const Option& option)
 {
     const std::string& text = option.value;
@@ -104,9 +108,9 @@ static int parse_length(const Option& option)
     for (char c : text)
         digits = digits && c >= '0' && c <= '9';
     const int length = digits ? std::stoi(text) : 0;
-    if (length < SHORTEST_WORD_LENGTH || length > MAX_WORD_LENGTH)
+    if (length < SHORTEST_WORD_LENGTH || length > MAX_DICTIONARY_LENGTH)
         usage_error("option '" + option.long_name + "' wants a length from 2 to " +
-                    std::to_string(MAX_WORD_LENGTH) + ", not '" + text + "'");
+                    std::to_string(MAX_DICTIONARY_LENGTH) + ", not '" + text + "'");
     return length;
 }
 
@@ -120,6 +124,8 @@ static BuildOptions build_options(const Arguments& read)
             build.max_length = parse_length(option);
         else if (option.long_name == FOLD_CASE_OPTION.long_name)
             build.fold_case = true;
+        else if (option.long_name == FOLD_ACCENTS_OPTION.long_name)
+            build.fold_accents = true;
         else if (option.long_name == KEEP_DUPLICATES_OPTION.long_name)
             build.keep_duplicates = true;
     }

@@ -9,13 +9,15 @@ using Args = std::vector<std::string>;
 TEST(ParseCommandLine, BuildTakesOptionsAndWordListsInAnyOrder)
 {
     const Invocation got =
-        parse_command_line({"build", "a.txt", "-o", "out", "--max-length=8", "-f", "-", "-d"});
+        parse_command_line({"build", "a.txt", "-o", "out", "--max-length=8", "-f", "-", "-d", "-a"});
     EXPECT_EQ(Command::BUILD, got.command);
     EXPECT_EQ("out", got.build.output_dir);
     EXPECT_EQ(8, got.build.max_length);
     EXPECT_TRUE(got.build.fold_case);
+    EXPECT_TRUE(got.build.fold_accents);
     EXPECT_TRUE(got.build.keep_duplicates);
     EXPECT_EQ((Args{"a.txt", "-"}), got.build.inputs);
+    EXPECT_TRUE(parse_command_line({"build", "--fold-accents"}).build.fold_accents);
 }
 
 TEST(ParseCommandLine, BuildDefaultsToStandardInputAndTheCurrentDirectory)
@@ -23,8 +25,9 @@ TEST(ParseCommandLine, BuildDefaultsToStandardInputAndTheCurrentDirectory)
     const Invocation got = parse_command_line({"build"});
     EXPECT_EQ(Command::BUILD, got.command);
     EXPECT_EQ(".", got.build.output_dir);
-    EXPECT_EQ(10, got.build.max_length);
+    EXPECT_EQ(64, got.build.max_length); // every length a build can write
     EXPECT_FALSE(got.build.fold_case);
+    EXPECT_FALSE(got.build.fold_accents);
     EXPECT_FALSE(got.build.keep_duplicates);
     EXPECT_EQ(Args{}, got.build.inputs);
 }
@@ -44,6 +47,7 @@ TEST(ParseCommandLine, CheckAndListTakeTheirOperands)
     EXPECT_EQ("dict", check.check.dir);
     EXPECT_EQ(8, check.check.max_length);
     EXPECT_EQ(".", parse_command_line({"check"}).check.dir);
+    EXPECT_EQ(64, parse_command_line({"check"}).check.max_length);
 
     const Invocation list = parse_command_line({"list", "size4.dic", "--length", "2", "x"});
     EXPECT_EQ(Command::LIST, list.command);
@@ -77,16 +81,18 @@ const UsageCase USAGE_CASES[] = {
     {"short option value", {"build", "-m=8"}, "unknown option '-m=8'"}, // "=" is for long names only
     {"missing value", {"build", "-o"}, "option '-o' needs a value"},
     {"empty output", {"build", "--output="}, "option '--output' needs a directory"},
-    // Lengths: the programs read size2.dic to size10.dic.
-    {"length one", {"build", "-m", "1"}, "option '--max-length' wants a length from 2 to 10, not '1'"},
-    {"length eleven", {"build", "-m", "11"}, "option '--max-length' wants a length from 2 to 10, not '11'"},
+    // Lengths: the files go from size2.dic to size64.dic.
+    {"length one", {"build", "-m", "1"}, "option '--max-length' wants a length from 2 to 64, not '1'"},
+    {"length 65", {"build", "-m", "65"}, "option '--max-length' wants a length from 2 to 64, not '65'"},
+    {"length 100", {"list", "-l", "100", "f"}, "option '--length' wants a length from 2 to 64, not '100'"},
     {"length not a number",
      {"check", "-m", "8x"},
-     "option '--max-length' wants a length from 2 to 10, not '8x'"},
-    {"length empty", {"list", "--length=", "f"}, "option '--length' wants a length from 2 to 10, not ''"},
+     "option '--max-length' wants a length from 2 to 64, not '8x'"},
+    {"length empty", {"list", "--length=", "f"}, "option '--length' wants a length from 2 to 64, not ''"},
     {"length with sign",
      {"list", "-l", "+4", "f"},
-     "option '--length' wants a length from 2 to 10, not '+4'"},
+     "option '--length' wants a length from 2 to 64, not '+4'"},
+    {"accents take no value", {"build", "--fold-accents=yes"}, "option '--fold-accents' takes no value"},
     {"two directories", {"check", "a", "b"}, "check takes one directory"},
     {"no file to list", {"list"}, "list needs a dictionary file"},
 };

@@ -25,17 +25,22 @@ std::string encode_records(const std::vector<std::string>& words)
     return bytes;
 }
 
+std::string dictionary_name(int length)
+{
+    return "size" + std::to_string(length) + ".dic";
+}
+
 std::string dictionary_path(const std::string& dir, int length)
 {
-    return dir + "/" + DICT_NAMES[length];
+    return dir + "/" + dictionary_name(length);
 }
 
 int length_from_name(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (int length = SHORTEST_WORD_LENGTH; length <= MAX_WORD_LENGTH; ++length) {
-        if (name == DICT_NAMES[length])
+    for (int length = SHORTEST_WORD_LENGTH; length <= MAX_DICTIONARY_LENGTH; ++length) {
+        if (name == dictionary_name(length))
             return length;
     }
     return 0;

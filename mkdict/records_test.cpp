@@ -49,10 +49,13 @@ struct NameCase {
 
 const NameCase NAME_CASES[] = {
     {"size2.dic", 2},                            // the shortest length
-    {"size10.dic", 10},                          // the longest
+    {"size10.dic", 10},                          // the programs' longest
+    {"size11.dic", 11},                          // longer lengths have files too ...
+    {"size64.dic", 64},                          // ... up to the longest a build writes
+    {"size65.dic", 0},                           // and no further
     {"dir/sub/size4.dic", 4},                    // the directory does not matter
     {"size1.dic", 0},                            // no file for one letter
-    {"size11.dic", 0},                           // nor for eleven
+    {"size0.dic", 0},         {"size.dic", 0},   // nor for none
     {"size4.dic.tmp", 0},                        // the whole name must match
     {"xsize4.dic", 0},        {"size4.dic/", 0}, // a directory is no file
     {"size04.dic", 0},                           // the number as the programs write it
@@ -70,6 +73,8 @@ TEST(DictionaryPath, NamesTheFileInTheDirectory)
 {
     EXPECT_EQ("out/size2.dic", dictionary_path("out", 2));
     EXPECT_EQ("./size10.dic", dictionary_path(".", 10));
+    EXPECT_EQ("d/size64.dic", dictionary_path("d", 64));
+    EXPECT_EQ("size23.dic", dictionary_name(23));
 }
 
 } // namespace

@@ -5,12 +5,19 @@ WordCollector::WordCollector(const FilterRules& rules, bool keep_duplicates)
 {
 }
 
+static constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
+
 void WordCollector::add_text(std::string_view text)
 {
+    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
+        text.remove_prefix(BYTE_ORDER_MARK.size());
     while (!text.empty()) {
-        const std::string_view::size_type end = text.find('\n');
+        const std::string_view::size_type end = text.find_first_of("\r\n");
         add_line(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (end == std::string_view::npos)
+            break;
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        text.remove_prefix(end + (crlf ? 2 : 1));
     }
 }
 

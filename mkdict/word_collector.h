@@ -21,11 +21,12 @@ class WordCollector {
   public:
     WordCollector(const FilterRules& rules, bool keep_duplicates);
 
-    // Takes every line of `text`, the contents of one word list: lines end
-    // with '\n', and a last line without one counts too.
+    // Takes every line of `text`, the contents of one word list: a UTF-8
+    // byte-order mark at its start is passed over, lines end with "\n",
+    // "\r\n" or a lone "\r", and a last line without a line end counts too.
     void add_text(std::string_view text);
 
-    // Takes one line, holding no '\n'.
+    // Takes one line, holding no '\n' (a CR at its end is dropped).
     void add_line(std::string_view line);
 
     // Element n: the words kept of n letters, n from 2 to the rules'

@@ -42,6 +42,13 @@ const CollectCase COLLECT_CASES[] = {
     {"crlf", "on\r\n\r\n\r\nno\r\n", false, false, {"on", "no"}, {}, {}, 0, 0, 0, 0},
     // The last line counts without a line end.
     {"no last line end", "on\nnot", false, false, {"on"}, {"not"}, {}, 0, 0, 0, 0},
+    // A UTF-8 byte-order mark is passed over at the start of a list ...
+    {"byte-order mark", "\xef\xbb\xbfon\nno\n", false, false, {"on", "no"}, {}, {}, 0, 0, 0, 0},
+    // ... and nowhere else.
+    {"mark inside", "on\n\xef\xbb\xbfno\n", false, false, {"on"}, {}, {}, 0, 1, 0, 0},
+    // A lone CR ends a line, as CRLF and LF do, and blank ones count as nothing.
+    {"cr line ends", "on\rno\r\rnot\r", false, false, {"on", "no"}, {"not"}, {}, 0, 0, 0, 0},
+    {"mixed line ends", "on\r\nno\rnot\n\r\nten", false, false, {"on", "no"}, {"not", "ten"}, {}, 0, 0, 0, 0},
     // Each skipped line counts once, under its reason.
     {"skips", "Ann\ndon't\na\nabcde\n3d\n", false, false, {}, {}, {}, 1, 2, 2, 0},
 };
@@ -69,9 +76,11 @@ TEST(WordCollector, FindsDuplicatesAcrossWordLists)
 {
     WordCollector words({4, false}, false);
     words.add_text("ten\nnet");
+    words.add_text("\xef\xbb\xbften\n"); // each list may start with its own mark
     words.add_text("ten\n");
     EXPECT_EQ((Words{"ten", "net"}), words.words_by_length()[3]);
-    EXPECT_EQ(1, words.skipped().duplicate);
+    EXPECT_EQ(2, words.skipped().duplicate);
+    EXPECT_EQ(0, words.skipped().other_byte);
 }
 
 } // namespace

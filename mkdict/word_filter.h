@@ -3,19 +3,30 @@
 #include <string>
 #include <string_view>
 
+#include "records.h"
+
+// The rules by which mkdict build reads a word list, one word a line; a
+// program that reads plain word lists links them to read as mkdict does.
+
 // What the builder does with one line of a word list.
 enum class LineVerdict {
     KEPT,         // a word of 2 to max_length letters 'a' to 'z', after folding
     BLANK,        // empty or only blanks: passed over and not counted
     UPPER_CASE,   // only letters, some of them upper case, and folding is off
     OTHER_BYTE,   // holds an apostrophe, a digit, an inner blank, an accented
-                  // letter or any other byte that is not 'a' to 'z' or 'A' to 'Z'
+                  // letter that is not folded or any other byte that is not
+                  // 'a' to 'z' or 'A' to 'Z'
     WRONG_LENGTH, // a word of letters, but shorter than 2 or longer than max_length
 };
 
 struct FilterRules {
-    int max_length; // longest word kept, 2 to MAX_WORD_LENGTH
-    bool fold_case; // fold 'A' to 'Z' to lower case instead of skipping the word
+    int max_length = MAX_DICTIONARY_LENGTH; // longest word kept, 2 to MAX_DICTIONARY_LENGTH
+    bool fold_case = false;                 // fold 'A' to 'Z' to lower case instead of skipping the word
+    // Read the line as UTF-8 and write each Latin letter with a diacritic
+    // (U+00C0 to U+017F) as its base letters, "é" as "e", "ß" as "ss", "Æ"
+    // as "AE", dropping combining marks (U+0300 to U+036F); a letter folded
+    // to upper case then counts as one.
+    bool fold_accents = false;
 };
 
 struct FilteredLine {
@@ -23,7 +34,9 @@ struct FilteredLine {
     std::string word; // the word to store when the verdict is KEPT, else empty
 };
 
-// Judges one line of a word list, `line` holding no '\n'. A CR at its end is
-// dropped, then the blanks (spaces and tabs) at both ends. A line that fails
-// several rules gets the first of OTHER_BYTE, UPPER_CASE, WRONG_LENGTH.
+// Judges one line of a word list, `line` holding no line end but perhaps a
+// CR before one: a CR at its end is dropped, then the blanks (spaces and
+// tabs) at both ends. A line that fails several rules gets the first of
+// OTHER_BYTE, UPPER_CASE, WRONG_LENGTH. The length is that of the word as
+// stored, after folding.
 FilteredLine filter_line(std::string_view line, const FilterRules& rules);
