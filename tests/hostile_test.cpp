@@ -137,7 +137,7 @@ TEST(HostileInput, LongestArgumentInEveryMode)
     ASSERT_EQ(131000u, LONGEST_WORD.size());
     TempDir dir;
     write_dictionaries(dir.path(), LONGEST_WORD_DICTIONARY, LONGEST_DICTIONARY);
-    expect_runs(dir.path(), std::begin(LONGEST_WORD_RUNS), std::end(LONGEST_WORD_RUNS), 1.0);
+    expect_runs(dir.path(), std::begin(LONGEST_WORD_RUNS), std::end(LONGEST_WORD_RUNS));
 }
 
 // A million records of four letters, 6 bytes each: 184 blocks of the memory
