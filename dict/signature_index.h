@@ -35,7 +35,8 @@ class SignatureIndex {
     void finish();
 
     // The records spelling exactly `counts`, in file order. `likely` holds
-    // the positions among which they probably are, tried first.
+    // positions among which they probably are, searched first; it changes
+    // only the cost, whatever it holds.
     Span find(const LetterCounts& counts, WordRange likely = {0, 0}) const;
 
     // Every record.
