@@ -114,23 +114,19 @@ SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange 
         return {0, 0};
     auto first = entries_.begin();
     auto last = entries_.end();
-    // The keys are sorted: if the key lies between the first and the last
-    // of the likely range, its records are there, but may go on past
-    // either end of it.
-    if (likely.begin >= 0 && likely.begin < likely.end &&
-        likely.end <= static_cast<std::int32_t>(entries_.size()) && !(key < entries_[likely.begin].key) &&
-        !(entries_[likely.end - 1].key < key)) {
+    // The keys are sorted: if the key lies above the one before the likely
+    // range and below the one after it, its records are there or nowhere.
+    const std::int32_t size = static_cast<std::int32_t>(entries_.size());
+    if (likely.begin >= 0 && likely.begin < likely.end && likely.end <= size &&
+        (likely.begin == 0 || entries_[likely.begin - 1].key < key) &&
+        (likely.end == size || key < entries_[likely.end].key)) {
         first += likely.begin;
         last = entries_.begin() + likely.end;
     }
     const auto below = [](const Entry& entry, const Key& k) { return entry.key < k; };
     auto found = std::lower_bound(first, last, key, below);
-    if (found == first) {
-        while (found != entries_.begin() && (found - 1)->key == key)
-            --found;
-    }
     auto past = found;
-    while (past != entries_.end() && past->key == key)
+    while (past != last && past->key == key)
         ++past;
     return {static_cast<std::int32_t>(found - entries_.begin()),
             static_cast<std::int32_t>(past - entries_.begin())};
