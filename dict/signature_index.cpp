@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 using Key = SignatureIndex::Key;
 
@@ -107,6 +109,14 @@ void SignatureIndex::finish()
     }
 }
 
+bool SignatureIndex::holds_whole_signatures(WordRange range) const
+{
+    const std::int32_t size = static_cast<std::int32_t>(entries_.size());
+    return range.begin >= 0 && range.end <= size && range.begin < range.end &&
+           (range.begin == 0 || !(entries_[range.begin - 1].key == entries_[range.begin].key)) &&
+           (range.end == size || !(entries_[range.end - 1].key == entries_[range.end].key));
+}
+
 SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange likely) const
 {
     Key key;
@@ -114,12 +124,18 @@ SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange 
         return {0, 0};
     auto first = entries_.begin();
     auto last = entries_.end();
-    // The keys are sorted: if the key lies above the one before the likely
-    // range and below the one after it, its records are there or nowhere.
-    const std::int32_t size = static_cast<std::int32_t>(entries_.size());
-    if (likely.begin >= 0 && likely.begin < likely.end && likely.end <= size &&
-        (likely.begin == 0 || entries_[likely.begin - 1].key < key) &&
-        (likely.end == size || key < entries_[likely.end].key)) {
+#ifdef MUDDLE_SANITIZE
+    // Looking at the keys beside the range on every search would cost the
+    // programs measurably; only the checking build does.
+    if (likely.begin < likely.end && !holds_whole_signatures(likely)) {
+        std::fputs("SignatureIndex::find: the likely range cuts a signature\n", stderr);
+        std::abort();
+    }
+#endif
+    // The keys are sorted: if the key lies between the first and the last
+    // of the likely range, it is there or nowhere.
+    if (likely.begin < likely.end && likely.end <= static_cast<std::int32_t>(entries_.size()) &&
+        !(key < entries_[likely.begin].key) && !(entries_[likely.end - 1].key < key)) {
         first += likely.begin;
         last = entries_.begin() + likely.end;
     }

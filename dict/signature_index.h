@@ -35,8 +35,10 @@ class SignatureIndex {
     void finish();
 
     // The records spelling exactly `counts`, in file order. `likely` holds
-    // positions among which they probably are, searched first; it changes
-    // only the cost, whatever it holds.
+    // the positions among which they probably are, tried first: it must be
+    // empty or hold whole signatures, as the ranges of all() and narrow()
+    // do, or only part of a signature's records may be found. The sanitized
+    // build checks it and aborts.
     Span find(const LetterCounts& counts, WordRange likely = {0, 0}) const;
 
     // Every record.
@@ -51,6 +53,10 @@ class SignatureIndex {
     bool single_signature(WordRange range, LetterCounts& counts) const;
 
     const unsigned char* record(std::int32_t position) const { return entries_[position].record; }
+
+    // True when `range`, not empty, lies within the index and no signature
+    // has records both inside and outside it.
+    bool holds_whole_signatures(WordRange range) const;
 
     struct Entry {
         Key key;

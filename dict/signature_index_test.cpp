@@ -128,37 +128,52 @@ TEST(SignatureIndex, CountsUpToFifteenAreFoundAndMoreFindNothing)
     EXPECT_TRUE(is_empty(empty.index().all()));
 }
 
-// The likely range only makes the search cheaper: any range, even one that
-// cuts a signature's run or lies outside the index, gives the same answer.
-TEST(SignatureIndex, LikelyRangeNeverChangesWhatIsFound)
+// The likely range only makes the search cheaper: any range of whole
+// signatures gives the same answer as none.
+TEST(SignatureIndex, LikelyRangeOfWholeSignaturesChangesNothing)
 {
-    {
-        const Indexed three({"abc", "bca", "cab"});
-        const SignatureIndex::Span span = three.index().find(counts_of("abc"), {1, 2});
-        EXPECT_EQ(0, span.begin);
-        EXPECT_EQ(3, span.end);
-    }
     const Indexed indexed(FIVE_LETTER_WORDS);
     const std::int32_t size = indexed.index().all().end;
+    const auto letters_at = [&](std::int32_t position) {
+        return counts_of(FIVE_LETTER_WORDS[indexed.file_place(position)]);
+    };
     std::vector<std::string> queries = FIVE_LETTER_WORDS;
     queries.insert(queries.end(), {"aaaaa", "abcdd", "zzzzy", "bcdef", "aaazz"});
-    for (const std::string& query : queries) {
-        const LetterCounts counts = counts_of(query);
-        const SignatureIndex::Span whole = indexed.index().find(counts);
-        for (std::int32_t begin = -2; begin <= size + 1; ++begin) {
-            for (std::int32_t end = begin - 1; end <= size + 2; ++end) {
-                SCOPED_TRACE(query + " likely in [" + std::to_string(begin) + ", " + std::to_string(end) +
-                             ")");
-                const SignatureIndex::Span span = indexed.index().find(counts, {begin, end});
-                if (whole.begin == whole.end) {
-                    EXPECT_EQ(span.begin, span.end);
-                } else {
-                    EXPECT_EQ(whole.begin, span.begin);
-                    EXPECT_EQ(whole.end, span.end);
-                }
+    int whole_ranges = 0;
+    for (std::int32_t begin = -1; begin <= size; ++begin) {
+        for (std::int32_t end = begin + 1; end <= size + 1; ++end) {
+            SCOPED_TRACE("likely in [" + std::to_string(begin) + ", " + std::to_string(end) + ")");
+            const bool whole = begin >= 0 && end <= size &&
+                               (begin == 0 || letters_at(begin - 1) != letters_at(begin)) &&
+                               (end == size || letters_at(end - 1) != letters_at(end));
+            ASSERT_EQ(whole, indexed.index().holds_whole_signatures({begin, end}));
+            if (!whole)
+                continue;
+            ++whole_ranges;
+            for (const std::string& query : queries) {
+                SCOPED_TRACE(query);
+                const SignatureIndex::Span alone = indexed.index().find(counts_of(query));
+                const SignatureIndex::Span hinted = indexed.index().find(counts_of(query), {begin, end});
+                EXPECT_EQ(indexed.places(alone.begin, alone.end), indexed.places(hinted.begin, hinted.end));
             }
         }
     }
+    EXPECT_GT(whole_ranges, size);
+}
+
+TEST(SignatureIndexDeathTest, LikelyRangeThatCutsASignatureIsCaught)
+{
+#ifndef MUDDLE_SANITIZE
+    GTEST_SKIP() << "only the sanitized build checks the likely range";
+#endif
+    // Three anagrams: [1, 2) would give only the second.
+    const Indexed three({"abc", "bca", "cab"});
+    const SignatureIndex::Span whole = three.index().find(counts_of("abc"), {0, 3});
+    EXPECT_EQ(0, whole.begin);
+    EXPECT_EQ(3, whole.end);
+    EXPECT_DEATH(three.index().find(counts_of("abc"), {1, 2}), "the likely range cuts a signature");
+    EXPECT_DEATH(three.index().find(counts_of("abc"), {0, 4}), "the likely range cuts a signature");
+    EXPECT_DEATH(three.index().find(counts_of("abc"), {-1, 3}), "the likely range cuts a signature");
 }
 
 // Random words over `letters`, some of them repeated.
@@ -206,6 +221,7 @@ struct NarrowingWalk {
                                        << range.end - range.begin << " records";
             if (expected.empty())
                 continue;
+            ASSERT_TRUE(indexed.index().holds_whole_signatures(narrowed));
             LetterCounts single{};
             const bool alike = std::all_of(expected.begin(), expected.end(), [&](std::size_t place) {
                 return counts[place] == counts[expected[0]];
