@@ -109,14 +109,6 @@ void SignatureIndex::finish()
     }
 }
 
-bool SignatureIndex::holds_whole_signatures(WordRange range) const
-{
-    const std::int32_t size = static_cast<std::int32_t>(entries_.size());
-    return range.begin >= 0 && range.end <= size && range.begin < range.end &&
-           (range.begin == 0 || !(entries_[range.begin - 1].key == entries_[range.begin].key)) &&
-           (range.end == size || !(entries_[range.end - 1].key == entries_[range.end].key));
-}
-
 SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange likely) const
 {
     Key key;

@@ -55,8 +55,18 @@ class SignatureIndex {
     const unsigned char* record(std::int32_t position) const { return entries_[position].record; }
 
     // True when `range`, not empty, lies within the index and no signature
-    // has records both inside and outside it.
-    bool holds_whole_signatures(WordRange range) const;
+    // has records both inside and outside it. Defined here, so that a build
+    // that does not check find() has no code of it.
+    bool holds_whole_signatures(WordRange range) const
+    {
+        const std::int32_t size = static_cast<std::int32_t>(entries_.size());
+        const auto same = [this](std::int32_t a, std::int32_t b) {
+            return entries_[a].key.high == entries_[b].key.high && entries_[a].key.low == entries_[b].key.low;
+        };
+        return range.begin >= 0 && range.end <= size && range.begin < range.end &&
+               (range.begin == 0 || !same(range.begin - 1, range.begin)) &&
+               (range.end == size || !same(range.end - 1, range.end));
+    }
 
     struct Entry {
         Key key;

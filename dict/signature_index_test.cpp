@@ -78,8 +78,8 @@ class Indexed {
     SignatureIndex index_;
 };
 
-// Letters from both halves of the key, 'a' to 'p' and 'q' to 'z', and the
-// largest count a key holds.
+// Letters from both halves of the key, 'a' to 'p' and 'q' to 'z', with
+// anagrams and a word stored twice.
 const std::vector<std::string> FIVE_LETTER_WORDS = {
     "quart", "abcde", "trauq", "zzzzz", "edcba", "aaaaz",
     "quart", "zaaaa", "pqpqp", "qpqpp", "abcdf", "ppppp",

@@ -137,6 +137,8 @@ TEST(HostileInput, LongestArgumentInEveryMode)
     ASSERT_EQ(131000u, LONGEST_WORD.size());
     TempDir dir;
     write_dictionaries(dir.path(), LONGEST_WORD_DICTIONARY, LONGEST_DICTIONARY);
+    // A search that wanders does not end; the runs' time limit, many times
+    // a normal run, catches it.
     expect_runs(dir.path(), std::begin(LONGEST_WORD_RUNS), std::end(LONGEST_WORD_RUNS));
 }
 
