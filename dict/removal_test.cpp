@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -237,6 +239,107 @@ TEST(LetterRemovalDeathTest, LongWordNeedsNeitherDeepRecursionNorWandering)
     }
     ASSERT_EQ(21u, expected.size());
     EXPECT_EQ(expected, kept_of_long_word());
+}
+
+// The skipping visit, which the count mode and the sub-word finder use,
+// against a plain enumeration: it visits, in order, exactly the leaves
+// whose kept letters spell a word of the dictionary, with the word's
+// letters as the bound, and each leaf's target then finds those words, as
+// in the modes.
+void expect_skipping_visit(const std::string& word, int to_remove, const std::vector<std::string>& words)
+{
+    TempDir dir;
+    ChangeDirectory in_dir(dir.path());
+    const int kept_length = static_cast<int>(word.size()) - to_remove;
+    write_dictionary(dir.path(), DICT_NAMES[kept_length], words);
+    release_dictionary();
+    LetterCounts remaining = counts_of(word);
+    const LetterCounts whole = remaining;
+    const BoundTo bound(whole);
+
+    std::vector<std::string> visited;
+    LetterRemoval(remaining, to_remove).visit(words_of_length(kept_length), [&] {
+        for (int i = 0; i < ALPHABET_SIZE; ++i) {
+            EXPECT_GE(remaining[i], 0);
+            EXPECT_LE(remaining[i], whole[i]);
+        }
+        std::string leaf = kept_of(remaining) + ":";
+        target_from_counts(remaining, kept_length);
+        while (const char* match = next_match())
+            leaf += " " + std::string(match, static_cast<std::size_t>(kept_length));
+        visited.push_back(leaf);
+    });
+    EXPECT_EQ(whole, remaining);
+
+    std::map<std::string, std::string> spelling; // kept letters: the words, in file order
+    for (const std::string& w : words)
+        spelling[kept_letters(w, "")] += " " + w;
+    std::vector<std::string> expected;
+    for (const std::string& removed : reference_leaves(word, to_remove)) {
+        const std::string kept = kept_letters(word, removed);
+        if (spelling.count(kept) == 1)
+            expected.push_back(kept + ":" + spelling[kept]);
+    }
+    EXPECT_EQ(expected, visited);
+}
+
+struct SkippingCase {
+    const char* name;
+    const char* word;
+    int to_remove;
+    std::vector<std::string> words; // the dictionary of the kept length
+};
+
+const SkippingCase SKIPPING_CASES[] = {
+    {"some leaves find words", "listen", 3, {"ten", "net", "sit", "lit", "tie", "its", "zzz"}},
+    {"none does", "listen", 3, {"abc"}},
+    {"no words at all", "listen", 3, {}},
+    {"every leaf does", "aab", 1, {"ab", "aa"}},
+    {"the first and the last leaf", "abcde", 3, {"de", "ab"}},
+    {"a single signature, stored twice", "mississippi", 7, {"miss", "smis"}},
+    {"repeated letters", "mississippi", 7, {"sips", "miss", "ssss", "pips", "ippp"}},
+    {"letters of the key's second half", "quartzyxwv", 4, {"zyxwvu", "quartz", "tzyxwv", "rqzyxw", "aqrtuv"}},
+    {"nothing removed but one", "abcdefghijk", 1, {"abcdefghij", "bcdefghijk", "abcdefghiz"}},
+};
+
+TEST(LetterRemoval, SkippingVisitFindsTheLeavesThatSpellWords)
+{
+    for (const SkippingCase& c : SKIPPING_CASES) {
+        SCOPED_TRACE(c.name);
+        expect_skipping_visit(c.word, c.to_remove, c.words);
+    }
+}
+
+// Random words and dictionaries, from a few words to a few hundred, so that
+// the store narrows both short ranges and long ones.
+TEST(LetterRemoval, SkippingVisitMatchesAPlainEnumerationOnRandomCases)
+{
+    std::mt19937 random(1313);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 60; ++round) {
+        std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
+        std::shuffle(alphabet.begin(), alphabet.end(), random);
+        alphabet.resize(static_cast<std::size_t>(1 + below(below(3) == 0 ? 26 : 5)));
+        std::string word;
+        for (int i = 3 + below(11); i > 0; --i)
+            word += alphabet[static_cast<std::size_t>(below(static_cast<int>(alphabet.size())))];
+        const int length = static_cast<int>(word.size());
+        const int kept_length = 2 + below(std::min(length - 2, MAX_WORD_LENGTH - 1));
+        std::vector<std::string> words;
+        for (int n = below(2) == 0 ? below(9) : below(400); n > 0; --n) {
+            std::string w = word;
+            std::shuffle(w.begin(), w.end(), random);
+            w.resize(static_cast<std::size_t>(kept_length));
+            if (below(4) == 0)
+                w[0] = static_cast<char>('a' + below(26));
+            words.push_back(w);
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + word + " keeping " +
+                     std::to_string(kept_length));
+        expect_skipping_visit(word, length - kept_length, words);
+        if (HasFailure())
+            break;
+    }
 }
 
 } // namespace

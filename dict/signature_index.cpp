@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 using Key = SignatureIndex::Key;
 
@@ -114,6 +116,14 @@ SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange 
         return {0, 0};
     auto first = entries_.begin();
     auto last = entries_.end();
+#ifdef MUDDLE_SANITIZE
+    // Looking at the keys beside the range on every search would cost the
+    // programs measurably; only the checking build does.
+    if (likely.begin < likely.end && !holds_whole_signatures(likely)) {
+        std::fputs("SignatureIndex::find: the likely range cuts a signature\n", stderr);
+        std::abort();
+    }
+#endif
     // The keys are sorted: if the key lies between the first and the last
     // of the likely range, it is there or nowhere.
     if (likely.begin < likely.end && likely.end <= static_cast<std::int32_t>(entries_.size()) &&

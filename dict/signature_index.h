@@ -35,7 +35,10 @@ class SignatureIndex {
     void finish();
 
     // The records spelling exactly `counts`, in file order. `likely` holds
-    // the positions among which they probably are, tried first.
+    // the positions among which they probably are, tried first: it must be
+    // empty or hold whole signatures, as the ranges of all() and narrow()
+    // do, or only part of a signature's records may be found. The sanitized
+    // build checks it and aborts.
     Span find(const LetterCounts& counts, WordRange likely = {0, 0}) const;
 
     // Every record.
@@ -50,6 +53,20 @@ class SignatureIndex {
     bool single_signature(WordRange range, LetterCounts& counts) const;
 
     const unsigned char* record(std::int32_t position) const { return entries_[position].record; }
+
+    // True when `range`, not empty, lies within the index and no signature
+    // has records both inside and outside it. Defined here, so that a build
+    // that does not check find() has no code of it.
+    bool holds_whole_signatures(WordRange range) const
+    {
+        const std::int32_t size = static_cast<std::int32_t>(entries_.size());
+        const auto same = [this](std::int32_t a, std::int32_t b) {
+            return entries_[a].key.high == entries_[b].key.high && entries_[a].key.low == entries_[b].key.low;
+        };
+        return range.begin >= 0 && range.end <= size && range.begin < range.end &&
+               (range.begin == 0 || !same(range.begin - 1, range.begin)) &&
+               (range.end == size || !same(range.end - 1, range.end));
+    }
 
     struct Entry {
         Key key;

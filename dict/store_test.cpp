@@ -298,4 +298,156 @@ TEST_F(STORE_DEATH_TEST, LengthOneHasNoFileName)
     EXPECT_EXIT(target_from_counts(counts, 1), testing::ExitedWithCode(1), "^ERROR: file  not found$");
 }
 
+// Narrowing a letter-removal search. The memory store tells exactly which
+// words agree; the streamed store cannot tell, so it never answers that no
+// word agrees and never names a single signature.
+#ifdef STORE_TEST_STREAMED
+constexpr bool STORE_TELLS = false;
+#else
+constexpr bool STORE_TELLS = true;
+#endif
+
+// Sets target_bound for the scope, as the modes do for a run.
+class BoundTo {
+  public:
+    explicit BoundTo(const std::string& word) : saved_(target_bound)
+    {
+        target_bound = LetterCounts{};
+        for (unsigned char c : word)
+            ++target_bound[c - 'a'];
+    }
+    ~BoundTo() { target_bound = saved_; }
+
+  private:
+    LetterCounts saved_;
+};
+
+LetterCounts letter_counts(const std::string& word)
+{
+    LetterCounts counts{};
+    for (unsigned char c : word)
+        ++counts[c - 'a'];
+    return counts;
+}
+
+// Goes down every count of every letter, as the letter removal does, and
+// checks each answer against `words`: the letters of the words that agree
+// with the counts fixed so far.
+void check_narrowing(WordRange range, int letter, const std::vector<LetterCounts>& words, int length)
+{
+    if (letter == ALPHABET_SIZE)
+        return;
+    for (std::int32_t count = 0; count <= length + 1; ++count) {
+        SCOPED_TRACE(std::string(1, static_cast<char>('a' + letter)) + " " + std::to_string(count) +
+                     " times");
+        std::vector<LetterCounts> agreeing;
+        for (const LetterCounts& word : words) {
+            if (word[letter] == count)
+                agreeing.push_back(word);
+        }
+        const WordRange narrowed = narrow_words(range, letter, count);
+        LetterCounts single{};
+        const bool one_signature = single_signature(narrowed, single);
+        if (STORE_TELLS) {
+            ASSERT_EQ(agreeing.size(), static_cast<std::size_t>(narrowed.end - narrowed.begin));
+            const bool alike = !agreeing.empty() && std::all_of(agreeing.begin(), agreeing.end(),
+                                                                [&](auto& w) { return w == agreeing[0]; });
+            ASSERT_EQ(alike, one_signature);
+            if (alike) {
+                EXPECT_EQ(agreeing[0], single);
+            }
+        } else {
+            ASSERT_FALSE(is_empty(narrowed));
+            ASSERT_FALSE(one_signature);
+        }
+        if (!agreeing.empty())
+            check_narrowing(narrowed, letter + 1, agreeing, length);
+    }
+}
+
+TEST_F(STORE_TEST, NarrowingFindsTheWordsWithinTheBound)
+{
+    // abcd and its anagrams, stored three times, are the only words of
+    // FOUR_LETTER_RECORDS within the bound, bbcc having one b too many.
+    struct NarrowingCase {
+        const char* bound;
+        std::vector<std::string> extra; // more records, after FOUR_LETTER_RECORDS
+        std::vector<std::string> kept;  // the words of the records within the bound
+    };
+    const NarrowingCase cases[] = {
+        {"abcd", {}, {"abcd", "dcba", "abcd", "cadb"}},
+        {"aabbccdd",
+         {"aabb", "ddcc", "abdd", "aaab"},
+         {"abcd", "dcba", "bbcc", "abcd", "cadb", "aabb", "ddcc", "abdd"}},
+        {"abcdewxyz", {"zzxy", "qrst"}, {"wxyz", "abcd", "dcba", "abcd", "abce", "cadb"}},
+        {"efgh", {}, {}},
+    };
+    for (const NarrowingCase& c : cases) {
+        SCOPED_TRACE(c.bound);
+        release_dictionary();
+        std::string bytes = FOUR_LETTER_RECORDS;
+        for (const std::string& word : c.extra)
+            bytes += dictionary_record(word);
+        write_file(dir_.file("size4.dic"), bytes);
+        const BoundTo bound(c.bound);
+        std::vector<LetterCounts> kept;
+        for (const std::string& word : c.kept)
+            kept.push_back(letter_counts(word));
+
+        const WordRange words = words_of_length(4);
+        if (STORE_TELLS) {
+            EXPECT_EQ(kept.size(), static_cast<std::size_t>(words.end - words.begin));
+        } else {
+            EXPECT_FALSE(is_empty(words));
+        }
+        check_narrowing(words, 0, kept, 4);
+
+        // Targets within the bound find their words as before, after the
+        // narrowing that leads to their letters, which the store may take
+        // as the place to look.
+        for (const std::string& target : c.kept) {
+            SCOPED_TRACE(target);
+            WordRange own = words;
+            const LetterCounts counts = letter_counts(target);
+            for (int letter = 0; letter < ALPHABET_SIZE; ++letter)
+                own = narrow_words(own, letter, counts[letter]);
+            LetterCounts single{};
+            EXPECT_EQ(STORE_TELLS, single_signature(own, single));
+            std::vector<std::string> expected;
+            for (const std::string& word : c.kept) {
+                if (letter_counts(word) == letter_counts(target))
+                    expected.push_back(word);
+            }
+            EXPECT_EQ(expected, matches_of(target));
+        }
+    }
+}
+
+TEST_F(STORE_TEST, LengthsAboveTheLongestHaveNoWordsToNarrow)
+{
+    const BoundTo bound(std::string(MAX_WORD_LENGTH + 1, 'a'));
+    write_dictionary(dir_.path(), "size" + std::to_string(MAX_WORD_LENGTH + 1) + ".dic",
+                     {std::string(MAX_WORD_LENGTH + 1, 'a')});
+    const WordRange words = words_of_length(MAX_WORD_LENGTH + 1);
+    EXPECT_EQ(STORE_TELLS, is_empty(words));
+    LetterCounts counts{};
+    EXPECT_FALSE(single_signature(words, counts));
+}
+
+TEST_F(STORE_DEATH_TEST, WordsOfALengthFailAsItsSelectionWould)
+{
+    const BoundTo bound("abcd");
+    if (!STORE_TELLS) {
+        // Nothing is opened before a target asks.
+        EXPECT_FALSE(is_empty(words_of_length(4)));
+        EXPECT_EXIT(target_from_word("abcd"), testing::ExitedWithCode(1),
+                    "^ERROR: file size4\\.dic not found$");
+        return;
+    }
+    EXPECT_EXIT(words_of_length(4), testing::ExitedWithCode(1), "^ERROR: file size4\\.dic not found$");
+    std::filesystem::create_directory(dir_.file("size4.dic"));
+    EXPECT_EXIT(words_of_length(4), testing::ExitedWithCode(1),
+                "^ERROR: file size4\\.dic could not be read$");
+}
+
 } // namespace

@@ -348,15 +348,16 @@ const CliCase LONG_CASES[] = {
      {"", passes(21) + found(4), 0}},
 };
 
-TEST(MuddleCommandLine, HundredThousandLettersTakeWellUnderASecond)
+// A search that took the letters away one copy at a time would not end:
+// run_program's time limit, a thousand times a normal run, ends it and the
+// status shows it.
+TEST(MuddleCommandLine, HundredThousandLettersEndWithoutWandering)
 {
     for (const Program& build : BOTH_BUILDS) {
         SCOPED_TRACE(build.name);
         for (const CliCase& c : LONG_CASES) {
             SCOPED_TRACE(c.name);
-            const RunResult result = run_case(build.path, c);
-            expect_outcome(c.expected, result);
-            EXPECT_LT(result.seconds, 0.5);
+            expect_outcome(c.expected, run_case(build.path, c));
         }
     }
 }

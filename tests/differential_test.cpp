@@ -1,14 +1,16 @@
 // Random dictionaries and words, every mode of every program, compared with
-// a plain model: a full scan of the records for every multiset of letters,
-// taken away one copy at a time, exactly as the output is defined. The
-// programs find their words through an index and prune the search; none of
-// that may change a byte.
+// a plain model: the records of each file grouped by their letters in one
+// full scan, looked up for every multiset of letters, taken away one copy at
+// a time, exactly as the output is defined. The programs find their words
+// through an index and prune the search; none of that may change a byte.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,43 +31,47 @@ struct Expected {
 // The dictionary files of one case, by length, as raw bytes.
 class Model {
   public:
-    Model(const std::map<int, std::string>& files, int longest) : files_(files), longest_(longest) {}
+    // A record spells the multiset of its letters when every one of them is
+    // 'a' to 'z' and the stored sum is their sum, in 16 bits; the others
+    // spell nothing. A trailing partial record is no record.
+    Model(const std::map<int, std::string>& files, int longest) : longest_(longest)
+    {
+        for (const auto& [length, bytes] : files) {
+            const std::size_t size = static_cast<std::size_t>(length) + 2;
+            for (std::size_t at = 0; at + size <= bytes.size(); at += size) {
+                const std::string record = bytes.substr(at, size);
+                const unsigned sum =
+                    static_cast<unsigned char>(record[0]) | static_cast<unsigned char>(record[1]) << 8;
+                Counts counts{};
+                unsigned letter_sum = 0;
+                bool letters = true;
+                for (std::size_t i = 2; i < size && letters; ++i) {
+                    const char c = record[i];
+                    letters = c >= 'a' && c <= 'z';
+                    if (letters) {
+                        ++counts[c - 'a'];
+                        letter_sum += static_cast<unsigned>(c - 'a');
+                    }
+                }
+                if (letters && sum == (letter_sum & 0xffff))
+                    spelling_[{length, counts}].push_back(record.substr(2));
+            }
+        }
+    }
 
     int longest() const { return longest_; }
 
-    // The words of `length` letters spelling exactly `counts`, in file order:
-    // the stored sum must be the sum of the counts, and the letters must use
-    // up the counts, no byte outside 'a' to 'z'.
+    // The words of `length` letters spelling exactly `counts`, in file order.
     std::vector<std::string> scan(int length, const Counts& counts) const
     {
-        std::vector<std::string> found;
         if (length > longest_)
-            return found;
-        const std::string& bytes = files_.at(length);
-        const std::size_t size = static_cast<std::size_t>(length) + 2;
-        unsigned target_sum = 0;
-        for (int i = 0; i < 26; ++i)
-            target_sum += static_cast<unsigned>(i * counts[i]);
-        for (std::size_t at = 0; at + size <= bytes.size(); at += size) {
-            const std::string record = bytes.substr(at, size);
-            const unsigned sum = static_cast<unsigned char>(record[0]) | static_cast<unsigned char>(record[1])
-                                                                             << 8;
-            if (sum != (target_sum & 0xffff))
-                continue;
-            Counts left = counts;
-            bool spells = true;
-            for (std::size_t i = 2; i < size && spells; ++i) {
-                const char c = record[i];
-                spells = c >= 'a' && c <= 'z' && --left[c - 'a'] >= 0;
-            }
-            if (spells)
-                found.push_back(record.substr(2));
-        }
-        return found;
+            return {};
+        const auto words = spelling_.find({length, counts});
+        return words == spelling_.end() ? std::vector<std::string>{} : words->second;
     }
 
   private:
-    std::map<int, std::string> files_;
+    std::map<std::pair<int, Counts>, std::vector<std::string>> spelling_;
     int longest_;
 };
 
@@ -211,18 +217,27 @@ Expected gleaner(const Model& model, const std::string& word)
     return e;
 }
 
-// Random cases over a few letters, so that words share letters often.
+// Random cases. Each round draws its letters from its own part of the
+// alphabet, a few letters or all of them, so that words share letters often
+// and every letter comes up.
 class CaseMaker {
   public:
     explicit CaseMaker(unsigned seed) : random_(seed) {}
 
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
 
+    void start_round()
+    {
+        std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
+        std::shuffle(alphabet.begin(), alphabet.end(), random_);
+        alphabet_ = alphabet.substr(0, static_cast<std::size_t>(1 + below(below(3) == 0 ? 26 : 6)));
+    }
+
     std::string letters(int length)
     {
         std::string word;
         for (int i = 0; i < length; ++i)
-            word += static_cast<char>('a' + below(5));
+            word += alphabet_[static_cast<std::size_t>(below(static_cast<int>(alphabet_.size())))];
         return word;
     }
 
@@ -243,14 +258,15 @@ class CaseMaker {
         return std::to_string(below(27) - 13);
     }
 
-    // Words drawn from the letters of `word`, so that many match, and some
-    // at random; duplicates, records with a wrong sum or a byte outside 'a'
-    // to 'z', and a trailing partial record now and then.
-    std::string file(int length, const std::string& word)
+    // Up to `most` records. Words drawn from the letters of `word`, so that
+    // many match, and some at random; duplicates, records with a wrong sum
+    // or a byte outside 'a' to 'z', and a trailing partial record now and
+    // then.
+    std::string file(int length, const std::string& word, int most)
     {
         std::string bytes;
         std::vector<std::string> kept;
-        const int records = below(9);
+        const int records = below(most + 1);
         for (int r = 0; r < records; ++r) {
             std::string w = letters(length);
             if (static_cast<int>(word.size()) >= length && below(3) != 0) {
@@ -276,13 +292,14 @@ class CaseMaker {
 
   private:
     std::mt19937 random_;
+    std::string alphabet_;
 };
 
+// Long texts are reported by their first difference: a diff of whole
+// outputs would take more memory than the machine has.
 void expect_same(const Expected& expected, const RunResult& result)
 {
-    EXPECT_EQ(expected.out, result.out);
-    EXPECT_EQ(expected.err, result.err);
-    EXPECT_EQ(expected.status, result.status);
+    expect_outcome({expected.out, expected.err, expected.status}, result);
 }
 
 TEST(Differential, EveryModeMatchesAPlainFullScan)
@@ -290,10 +307,15 @@ TEST(Differential, EveryModeMatchesAPlainFullScan)
     CaseMaker make(20261223);
     for (int round = 0; round < 150; ++round) {
         TempDir dir;
+        make.start_round();
         const std::string word = make.word();
+        // One length holds up to a few thousand records, the others up to
+        // a hundred or up to 8: the index scans short ranges and searches
+        // long ones, and the pairs of the two-word mode stay few.
+        const int large = 2 + make.below(9);
         std::map<int, std::string> files;
         for (int length = 2; length <= 10; ++length) {
-            files[length] = make.file(length, word);
+            files[length] = make.file(length, word, length == large ? 3000 : make.below(2) == 0 ? 8 : 100);
             write_file(dir.file("size" + std::to_string(length) + ".dic"), files[length]);
         }
         const Model full(files, 10);
@@ -309,6 +331,9 @@ TEST(Differential, EveryModeMatchesAPlainFullScan)
         }
         SCOPED_TRACE("round " + std::to_string(round) + ": gleaner " + word);
         expect_same(gleaner(full, word), run_program(GLEANER_PATH, {word}, dir.path()));
+        // One round's failures say enough.
+        if (HasFailure())
+            break;
     }
 }
 

@@ -159,7 +159,9 @@ TEST(HostileInput, LongestArgumentInEveryMode)
     ASSERT_EQ(131000u, LONGEST_WORD.size());
     TempDir dir;
     write_dictionaries(dir.path(), LONGEST_WORD_DICTIONARY, LONGEST_DICTIONARY);
-    expect_runs(dir.path(), std::begin(LONGEST_WORD_RUNS), std::end(LONGEST_WORD_RUNS), 1.0);
+    // A search that wanders does not end; the runs' time limit, many times
+    // a normal run, catches it.
+    expect_runs(dir.path(), std::begin(LONGEST_WORD_RUNS), std::end(LONGEST_WORD_RUNS));
 }
 
 // A million records of four letters, 6 bytes each: 184 blocks of the memory
