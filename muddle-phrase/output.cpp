@@ -1,0 +1,190 @@
+#include "output.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "dict/errors.h"
+
+// The bytes of finished tasks held back before threads wait.
+static constexpr std::size_t HELD_BYTES = 1 << 24;
+
+static volatile std::sig_atomic_t caught_signal = 0;
+
+static void note_signal(int signal)
+{
+    caught_signal = signal;
+}
+
+void catch_signals()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+OrderedOutput::OrderedOutput(std::size_t tasks, long long limit, bool show_progress)
+    : tasks_(tasks), left_(limit), show_progress_(show_progress)
+{
+}
+
+bool OrderedOutput::stopping() const
+{
+    return stop_.load(std::memory_order_relaxed) || caught_signal != 0;
+}
+
+// Waits on `changed_` a little at a time: a signal handler cannot wake it.
+template <typename Ready>
+static bool wait_until(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Ready ready)
+{
+    while (!ready()) {
+        if (caught_signal != 0)
+            return false;
+        changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool OrderedOutput::hand_on(std::size_t task, std::string& lines, std::uint64_t count, bool finished)
+{
+    found_ += count;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!finished) {
+        if (!wait_until(changed_, lock, [&] { return head_ == task || stop_; }) || stop_)
+            return false;
+        write_lines(lines);
+        return !stopping();
+    }
+    ++tasks_done_;
+    if (head_ != task) {
+        held_bytes_ += lines.size();
+        held_.emplace(task, std::move(lines));
+        lines = std::string();
+        lines.reserve(PIECE_BYTES * 2);
+        return !stopping();
+    }
+    write_lines(lines);
+    ++head_;
+    for (auto next = held_.find(head_); next != held_.end(); next = held_.find(head_)) {
+        held_bytes_ -= next->second.size();
+        if (!stop_)
+            write_lines(next->second);
+        held_.erase(next);
+        ++head_;
+    }
+    changed_.notify_all();
+    return !stopping();
+}
+
+bool OrderedOutput::wait_for_room()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return wait_until(changed_, lock, [&] { return held_bytes_ <= HELD_BYTES || stop_; }) && !stopping();
+}
+
+// Writes `lines` up to the limit and empties it; the mutex is held.
+void OrderedOutput::write_lines(std::string& lines)
+{
+    if (stop_) {
+        lines.clear();
+        return;
+    }
+    std::size_t size = lines.size();
+    if (left_ >= 0) {
+        std::size_t end = 0;
+        while (left_ > 0 && end < size) {
+            end = static_cast<const char*>(std::memchr(lines.data() + end, '\n', size - end)) - lines.data() +
+                  1;
+            --left_;
+        }
+        size = end;
+        if (left_ == 0)
+            stop_ = true;
+    }
+    erase_progress_locked();
+    write_all(lines.data(), size);
+    lines.clear();
+}
+
+// Writes whole lines. After a signal it still ends the line it is in; after
+// a failure it takes back the part of a line that reached a file.
+void OrderedOutput::write_all(const char* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        if (caught_signal != 0) {
+            if (done == 0 || data[done - 1] == '\n')
+                return;
+            const char* line_end = static_cast<const char*>(std::memchr(data + done, '\n', size - done));
+            size = static_cast<std::size_t>(line_end - data) + 1;
+        }
+        const ssize_t wrote = write(STDOUT_FILENO, data + done, size - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0) {
+            write_error_ = errno;
+            stop_ = true;
+            std::size_t partial = 0;
+            while (partial < done && data[done - partial - 1] != '\n')
+                ++partial;
+            const off_t at = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+            if (partial > 0 && at >= static_cast<off_t>(partial))
+                (void)ftruncate(STDOUT_FILENO, at - static_cast<off_t>(partial));
+            return;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+void OrderedOutput::erase_progress_locked()
+{
+    if (!progress_shown_)
+        return;
+    static const char BLANK[] = "\r                                                            \r";
+    (void)!write(STDERR_FILENO, BLANK, sizeof BLANK - 1);
+    progress_shown_ = false;
+}
+
+void OrderedOutput::update_progress(double seconds)
+{
+    if (!show_progress_ || seconds < 0.5)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_)
+        return;
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "\rmuddle-phrase: %3d%% searched, %llu found",
+                                     static_cast<int>(100.0 * static_cast<double>(tasks_done_) /
+                                                      static_cast<double>(tasks_ == 0 ? 1 : tasks_)),
+                                     static_cast<unsigned long long>(found_.load()));
+    (void)!write(STDERR_FILENO, text, static_cast<std::size_t>(length));
+    progress_shown_ = true;
+}
+
+void OrderedOutput::end_progress()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    erase_progress_locked();
+}
+
+void OrderedOutput::finish()
+{
+    end_progress();
+    if (caught_signal != 0) {
+        std::signal(caught_signal, SIG_DFL);
+        std::raise(caught_signal);
+    }
+    if (write_error_ == EPIPE) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+    if (write_error_ != 0)
+        fail("muddle-phrase: cannot write standard output: %s\n", std::strerror(write_error_));
+}
