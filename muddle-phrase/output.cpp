@@ -10,7 +10,7 @@
 #include "dict/errors.h"
 
 // The bytes of finished tasks held back before threads wait.
-static constexpr std::size_t HELD_BYTES = 1 << 24;
+static constexpr std::size_t HELD_BYTES = 1 << 23;
 
 static volatile std::sig_atomic_t caught_signal = 0;
 
@@ -56,26 +56,33 @@ bool OrderedOutput::hand_on(std::size_t task, std::string& lines, std::uint64_t 
 {
     found_ += count;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!finished) {
-        if (!wait_until(changed_, lock, [&] { return head_ == task || stop_; }) || stop_)
-            return false;
-        write_lines(lines);
-        return !stopping();
-    }
-    ++tasks_done_;
+    if (finished)
+        ++tasks_done_;
     if (head_ != task) {
+        Held& held = held_[task];
         held_bytes_ += lines.size();
-        held_.emplace(task, std::move(lines));
+        held.pieces.push_back(std::move(lines));
+        held.finished = finished;
         lines = std::string();
         lines.reserve(PIECE_BYTES * 2);
+        if (!finished &&
+            !wait_until(changed_, lock, [&] { return head_ == task || held_bytes_ <= HELD_BYTES || stop_; }))
+            return false;
         return !stopping();
     }
     write_lines(lines);
+    if (!finished)
+        return !stopping();
     ++head_;
     for (auto next = held_.find(head_); next != held_.end(); next = held_.find(head_)) {
-        held_bytes_ -= next->second.size();
-        if (!stop_)
-            write_lines(next->second);
+        for (std::string& piece : next->second.pieces) {
+            held_bytes_ -= piece.size();
+            write_lines(piece);
+        }
+        if (!next->second.finished) {
+            next->second.pieces.clear();
+            break;
+        }
         held_.erase(next);
         ++head_;
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The search is cut into tasks, numbered in the order of their output; each
 // is run by one thread, which hands its lines here in pieces. The lines of
@@ -25,11 +26,10 @@ class OrderedOutput {
     static constexpr std::size_t PIECE_BYTES = 1 << 18;
 
     // Hands on `lines`, whole lines, `count` of them, from task `task`, and
-    // empties it. With `finished` false, more lines of the task follow and
-    // the call waits until the task is the next to print; with `finished`
-    // true, the task is done and the call does not wait. Returns false when
-    // the run is to stop: the limit is reached, a write failed, or a signal
-    // came.
+    // empties it; `finished` tells that the task has no more. Lines that
+    // cannot be written yet are held; while more than the bound is held, a
+    // task that is not finished waits. Returns false when the run is to
+    // stop: the limit is reached, a write failed, or a signal came.
     bool hand_on(std::size_t task, std::string& lines, std::uint64_t count, bool finished);
 
     // Waits until the lines held back fit the bound; false when the run is
@@ -64,8 +64,12 @@ class OrderedOutput {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t tasks_;
-    std::size_t head_ = 0;                    // the next task to print
-    std::map<std::size_t, std::string> held_; // finished tasks after head_, not yet written
+    std::size_t head_ = 0; // the next task to print
+    struct Held {
+        std::vector<std::string> pieces;
+        bool finished = false;
+    };
+    std::map<std::size_t, Held> held_; // lines of tasks after head_, not yet written
     std::size_t held_bytes_ = 0;
     long long left_; // lines still allowed, -1 for no limit
     bool show_progress_;

@@ -273,7 +273,7 @@ class DeadEnds {
     }
 
   private:
-    static constexpr std::size_t CAPACITY = 1 << 16;
+    static constexpr std::size_t CAPACITY = 1 << 14;
     static constexpr std::uint64_t MASK = CAPACITY - 1;
     std::vector<Packed> keys_;
     std::size_t used_ = 0;
@@ -309,7 +309,7 @@ class Worker {
   public:
     Worker(const Index& ix, const PhraseSearch& search, OrderedOutput& out)
         : ix_(ix), search_(search), out_(out), path_(static_cast<std::size_t>(search.max_words) + 1),
-          chosen_(path_.size() + search.contain.size())
+          chosen_(path_.size()), line_(path_.size() + search.contain.size())
     {
         lines_.reserve(OrderedOutput::PIECE_BYTES * 2);
     }
@@ -440,14 +440,16 @@ class Worker {
 
     void write_line(int n)
     {
-        int total = n;
+        int total = 0;
+        for (int i = 0; i < n; ++i)
+            line_[total++] = chosen_[i];
         for (int rank : ix_.contain_ranks)
-            chosen_[total++] = rank;
+            line_[total++] = rank;
         for (int i = 1; i < total; ++i)
-            for (int j = i; j > 0 && chosen_[j] < chosen_[j - 1]; --j)
-                std::swap(chosen_[j], chosen_[j - 1]);
+            for (int j = i; j > 0 && line_[j] < line_[j - 1]; --j)
+                std::swap(line_[j], line_[j - 1]);
         for (int i = 0; i < total; ++i) {
-            lines_ += *ix_.by_rank[chosen_[i]];
+            lines_ += *ix_.by_rank[line_[i]];
             lines_ += i + 1 < total ? ' ' : '\n';
         }
         ++lines_count_;
@@ -457,7 +459,8 @@ class Worker {
     const PhraseSearch& search_;
     OrderedOutput& out_;
     std::vector<int> path_;   // signature of each step
-    std::vector<int> chosen_; // word rank of each step, then the contain words
+    std::vector<int> chosen_; // word rank of each step
+    std::vector<int> line_;   // the ranks of a line's words, in order
     DeadEnds dead_ends_;
     std::string lines_;
     std::uint64_t lines_count_ = 0;
