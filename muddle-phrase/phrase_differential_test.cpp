@@ -52,8 +52,8 @@ struct Query {
 
 // Every multiset of distinct `words` (repeats allowed) that spells the
 // phrase with the contain words, by plain recursion over the sorted list.
-void model_search(const std::vector<std::string>& words, std::size_t from, const Letters& left, int words_left,
-                  Anagram& chosen, std::set<Anagram>& found)
+void model_search(const std::vector<std::string>& words, std::size_t from, const Letters& left,
+                  int words_left, Anagram& chosen, std::set<Anagram>& found)
 {
     bool empty = true;
     for (const auto& [c, n] : left)
@@ -141,8 +141,8 @@ std::string random_word(std::mt19937& rng, const std::string& alphabet, int shor
 }
 
 struct Source {
-    std::set<std::string> words;         // what the program may use
-    std::vector<std::string> args;       // -d DIR or -f FILE
+    std::set<std::string> words;   // what the program may use
+    std::vector<std::string> args; // -d DIR or -f FILE
 };
 
 // A dictionary directory with every length to 7, holding `words` twice
@@ -210,7 +210,7 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
 {
     std::mt19937 rng(20261224);
     const std::string alphabets[] = {"abcde", "aeilnrst", "eorstu", "abcdefghij"};
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         TempDir dir;
         const std::string alphabet = alphabets[round % 4];
@@ -218,6 +218,12 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
         const int word_count = 10 + static_cast<int>(rng() % 50);
         for (int i = 0; i < word_count; ++i)
             words.push_back(random_word(rng, alphabet, 2, 7));
+        // Words of the same letters, to be used more than once in a line.
+        for (int i = 0; i < word_count / 3; ++i) {
+            std::string w = words[rng() % words.size()];
+            std::shuffle(w.begin(), w.end(), rng);
+            words.push_back(w);
+        }
         const Source source =
             round % 3 == 2 ? list_source(rng, dir, words) : dictionary_source(rng, dir, words);
 
@@ -225,13 +231,16 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
         const int pieces = 1 + static_cast<int>(rng() % 3);
         for (int i = 0; i < pieces; ++i)
             q.phrase += words[rng() % words.size()];
+        if (rng() % 2 == 0)
+            q.phrase += q.phrase;
         if (rng() % 3 == 0)
             q.phrase += random_word(rng, alphabet, 1, 3);
         std::string shown = q.phrase;
         if (rng() % 2 == 0)
             shown = "-" + shown.substr(0, 1) + " '" + shown.substr(1) + "!";
         if (rng() % 3 == 0)
-            shown[shown.size() - 1] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown.back())));
+            shown[shown.size() - 1] =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(shown.back())));
         std::vector<std::string> args = source.args;
         q.max_words = 1 + static_cast<int>(rng() % 5);
         args.insert(args.end(), {"-w", std::to_string(q.max_words)});
@@ -245,7 +254,8 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
         }
         for (int c = static_cast<int>(rng() % 4); c > 1; --c) {
             // a dictionary word, or a few of the phrase's letters
-            std::string w = rng() % 2 ? words[rng() % words.size()] : q.phrase.substr(rng() % q.phrase.size(), 2);
+            std::string w =
+                rng() % 2 ? words[rng() % words.size()] : q.phrase.substr(rng() % q.phrase.size(), 2);
             q.contain.push_back(w);
             args.insert(args.end(), {"-c", w});
         }
@@ -267,7 +277,8 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
 
         std::vector<std::string> counted = args;
         counted.insert(counted.begin(), "--count");
-        EXPECT_EQ(std::to_string(expected.size()) + "\n", run_program(MUDDLE_PHRASE_PATH, counted, dir.path()).out);
+        EXPECT_EQ(std::to_string(expected.size()) + "\n",
+                  run_program(MUDDLE_PHRASE_PATH, counted, dir.path()).out);
 
         const std::size_t limit = 1 + rng() % 5;
         std::vector<std::string> limited = args;
