@@ -1,11 +1,13 @@
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 #include "dict/errors.h"
 
@@ -30,9 +32,16 @@ void catch_signals()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-OrderedOutput::OrderedOutput(std::size_t tasks, long long limit, bool show_progress)
-    : tasks_(tasks), left_(limit), show_progress_(show_progress)
+OrderedOutput::OrderedOutput(std::vector<int> task_words, long long limit, bool show_progress)
+    : task_words_(std::move(task_words)), done_(task_words_.size(), 0), left_(limit),
+      show_progress_(show_progress)
 {
+}
+
+void OrderedOutput::task_done(std::size_t task)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_[task] = 1;
 }
 
 bool OrderedOutput::stopping() const
@@ -57,7 +66,7 @@ bool OrderedOutput::hand_on(std::size_t task, std::string& lines, std::uint64_t 
     found_ += count;
     std::unique_lock<std::mutex> lock(mutex_);
     if (finished)
-        ++tasks_done_;
+        done_[task] = 1;
     if (head_ != task) {
         Held& held = held_[task];
         held_bytes_ += lines.size();
@@ -154,9 +163,11 @@ void OrderedOutput::erase_progress_locked()
 {
     if (!progress_shown_)
         return;
-    static const char BLANK[] = "\r                                                            \r";
-    (void)!write(STDERR_FILENO, BLANK, sizeof BLANK - 1);
-    progress_shown_ = false;
+    std::string blank(progress_shown_, ' ');
+    blank.front() = '\r';
+    blank += '\r';
+    (void)!write(STDERR_FILENO, blank.data(), blank.size());
+    progress_shown_ = 0;
 }
 
 void OrderedOutput::update_progress(double seconds)
@@ -166,13 +177,26 @@ void OrderedOutput::update_progress(double seconds)
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_)
         return;
+    while (first_undone_ < done_.size() && done_[first_undone_])
+        ++first_undone_;
+    if (first_undone_ == done_.size())
+        return;
+    // Searches with more words cost much more: the share shown is that of
+    // the searches with as many words as the first one not done.
+    const int words = task_words_[first_undone_];
+    std::size_t of_words = 0, done = 0;
+    for (std::size_t t = first_undone_; t > 0 && task_words_[t - 1] == words; --t)
+        ++of_words, ++done;
+    for (std::size_t t = first_undone_; t < done_.size() && task_words_[t] == words; ++t)
+        ++of_words, done += done_[t];
     char text[96];
-    const int length = std::snprintf(text, sizeof text, "\rmuddle-phrase: %3d%% searched, %llu found",
-                                     static_cast<int>(100.0 * static_cast<double>(tasks_done_) /
-                                                      static_cast<double>(tasks_ == 0 ? 1 : tasks_)),
-                                     static_cast<unsigned long long>(found_.load()));
-    (void)!write(STDERR_FILENO, text, static_cast<std::size_t>(length));
-    progress_shown_ = true;
+    const int length =
+        std::snprintf(text, sizeof text, "\rmuddle-phrase: %d words, %3d%% searched, %llu found", words,
+                      static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(of_words)),
+                      static_cast<unsigned long long>(found_.load()));
+    const std::size_t size = std::min(static_cast<std::size_t>(length), sizeof text - 1);
+    (void)!write(STDERR_FILENO, text, size);
+    progress_shown_ = std::max(progress_shown_, size);
 }
 
 void OrderedOutput::end_progress()

@@ -18,9 +18,10 @@
 // with the output.
 class OrderedOutput {
   public:
-    // `limit`: the most lines written, -1 for no limit. `show_progress`:
-    // whether a progress line may be drawn on standard error.
-    OrderedOutput(std::size_t tasks, long long limit, bool show_progress);
+    // `task_words[t]`: the number of words that task t looks for, for the
+    // progress line. `limit`: the most lines written, -1 for no limit.
+    // `show_progress`: whether a progress line may be drawn on standard error.
+    OrderedOutput(std::vector<int> task_words, long long limit, bool show_progress);
 
     // The bytes of lines a thread gathers before it hands them on.
     static constexpr std::size_t PIECE_BYTES = 1 << 18;
@@ -43,7 +44,7 @@ class OrderedOutput {
     void add_found(std::uint64_t count) { found_ += count; }
 
     // Marks a task done for the progress line, when it is not handed on.
-    void task_done() { ++tasks_done_; }
+    void task_done(std::size_t task);
 
     // Draws the progress line when at least half a second has passed; the
     // caller calls it now and then until the search ends.
@@ -63,8 +64,10 @@ class OrderedOutput {
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t tasks_;
-    std::size_t head_ = 0; // the next task to print
+    std::vector<int> task_words_;
+    std::vector<char> done_;       // per task
+    std::size_t first_undone_ = 0; // every task before it is done
+    std::size_t head_ = 0;         // the next task to print
     struct Held {
         std::vector<std::string> pieces;
         bool finished = false;
@@ -73,10 +76,9 @@ class OrderedOutput {
     std::size_t held_bytes_ = 0;
     long long left_; // lines still allowed, -1 for no limit
     bool show_progress_;
-    bool progress_shown_ = false;
+    std::size_t progress_shown_ = 0; // the length of the progress line shown, 0 for none
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> found_{0};
-    std::atomic<std::size_t> tasks_done_{0};
     int write_error_ = 0; // errno of a failed write
 };
 

@@ -328,7 +328,7 @@ class Worker {
             search(rest, rest_count, task.words - 1, task.first, 1);
         if (search_.count_only) {
             out_.add_found(count_);
-            out_.task_done();
+            out_.task_done(task_);
             total_ = saturating_add(total_, count_);
         } else if (!stopped_) {
             stopped_ = !out_.hand_on(task_, lines_, lines_count_, true);
@@ -494,7 +494,7 @@ void print_count(std::uint64_t count)
     char text[32];
     const int length = std::snprintf(text, sizeof text, "%llu\n", static_cast<unsigned long long>(count));
     std::string line(text, static_cast<std::size_t>(length));
-    OrderedOutput out(1, -1, false);
+    OrderedOutput out({1}, -1, false);
     out.hand_on(0, line, 1, true);
     out.finish();
 }
@@ -515,7 +515,7 @@ void run_search(const PhraseSearch& search)
             print_count(one ? 1 : 0);
             return;
         }
-        OrderedOutput out(1, -1, false);
+        OrderedOutput out({1}, -1, false);
         std::string line;
         for (std::size_t i = 0; one && i < ix.contain_ranks.size(); ++i) {
             line += *ix.by_rank[ix.contain_ranks[i]];
@@ -527,7 +527,10 @@ void run_search(const PhraseSearch& search)
     }
     const Packed letters = ix.pack(search.letters);
     const std::vector<Task> tasks = tasks_of(ix, letters, letter_count, most_words);
-    OrderedOutput out(tasks.size(), search.count_only ? -1 : search.limit, search.show_progress);
+    std::vector<int> task_words;
+    for (const Task& task : tasks)
+        task_words.push_back(task.words);
+    OrderedOutput out(task_words, search.count_only ? -1 : search.limit, search.show_progress);
     const std::size_t threads = std::max<std::size_t>(
         1, std::min<std::size_t>(static_cast<std::size_t>(search.threads), tasks.size()));
     std::atomic<std::size_t> next{0};
