@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -241,7 +242,7 @@ Index build_index(const PhraseSearch& search)
 // bounded table, emptied when half full.
 class DeadEnds {
   public:
-    DeadEnds() : keys_(CAPACITY) {}
+    // The table is made at the first dead end: small searches never need it.
 
     static Packed key(const Packed& remainder, int words_left)
     {
@@ -252,6 +253,8 @@ class DeadEnds {
 
     bool has(const Packed& k) const
     {
+        if (keys_.empty())
+            return false;
         for (std::uint64_t h = hash_of(k) & MASK;; h = (h + 1) & MASK) {
             if (keys_[h] == k)
                 return true;
@@ -262,6 +265,8 @@ class DeadEnds {
 
     void add(const Packed& k)
     {
+        if (keys_.empty())
+            keys_.resize(CAPACITY);
         if (++used_ > CAPACITY / 2) {
             std::fill(keys_.begin(), keys_.end(), Packed{});
             used_ = 1;
@@ -303,13 +308,26 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b)
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
+// The longest line an anagram of `search` can have.
+std::size_t line_bytes(const PhraseSearch& search)
+{
+    std::size_t bytes = static_cast<std::size_t>(search.max_words) + 1;
+    for (int c : search.letters)
+        bytes += static_cast<std::size_t>(c);
+    for (const std::string& word : search.contain)
+        bytes += word.size();
+    return bytes;
+}
+
 // One thread's search: runs tasks and turns each multiset of signatures
 // found into its lines.
 class Worker {
   public:
-    Worker(const Index& ix, const PhraseSearch& search, OrderedOutput& out)
-        : ix_(ix), search_(search), out_(out), path_(static_cast<std::size_t>(search.max_words) + 1),
-          chosen_(path_.size()), line_(path_.size() + search.contain.size())
+    // `tick`, when set, is called now and then while the worker searches.
+    Worker(const Index& ix, const PhraseSearch& search, OrderedOutput& out, const std::function<void()>& tick)
+        : ix_(ix), search_(search), out_(out), tick_(tick),
+          path_(static_cast<std::size_t>(search.max_words) + 1), chosen_(path_.size()),
+          line_(path_.size() + search.contain.size()), text_(line_bytes(search))
     {
         lines_.reserve(OrderedOutput::PIECE_BYTES * 2);
     }
@@ -355,6 +373,10 @@ class Worker {
         }
         if (out_.stopping())
             stopped_ = true;
+        if (tick_ && --ticks_ == 0) {
+            ticks_ = 256;
+            tick_();
+        }
         const int longest = count - (words - 1) * ix_.shortest;
         const int shortest = count - (words - 1) * ix_.longest;
         if (stopped_ || longest < ix_.shortest)
@@ -448,19 +470,27 @@ class Worker {
         for (int i = 1; i < total; ++i)
             for (int j = i; j > 0 && line_[j] < line_[j - 1]; --j)
                 std::swap(line_[j], line_[j - 1]);
+        char* end = text_.data();
         for (int i = 0; i < total; ++i) {
-            lines_ += *ix_.by_rank[line_[i]];
-            lines_ += i + 1 < total ? ' ' : '\n';
+            const std::string& word = *ix_.by_rank[line_[i]];
+            std::memcpy(end, word.data(), word.size());
+            end += word.size();
+            *end++ = ' ';
         }
+        end[-1] = '\n';
+        lines_.append(text_.data(), static_cast<std::size_t>(end - text_.data()));
         ++lines_count_;
     }
 
     const Index& ix_;
     const PhraseSearch& search_;
     OrderedOutput& out_;
+    const std::function<void()>& tick_;
+    int ticks_ = 256;
     std::vector<int> path_;   // signature of each step
     std::vector<int> chosen_; // word rank of each step
     std::vector<int> line_;   // the ranks of a line's words, in order
+    std::vector<char> text_;  // the line itself
     DeadEnds dead_ends_;
     std::string lines_;
     std::uint64_t lines_count_ = 0;
@@ -535,11 +565,11 @@ void run_search(const PhraseSearch& search)
         1, std::min<std::size_t>(static_cast<std::size_t>(search.threads), tasks.size()));
     std::atomic<std::size_t> next{0};
     std::vector<std::uint64_t> totals(threads, 0);
-    std::size_t running = threads;
+    std::size_t running = 0;
     std::mutex running_mutex;
     std::condition_variable all_done;
-    auto work = [&](std::size_t t) {
-        Worker worker(ix, search, out);
+    auto work = [&](std::size_t t, const std::function<void()>& tick) {
+        Worker worker(ix, search, out, tick);
         for (;;) {
             if (!search.count_only && !out.wait_for_room())
                 break;
@@ -549,26 +579,49 @@ void run_search(const PhraseSearch& search)
             worker.run(number, tasks[number], letters, letter_count);
             if (worker.stopped() || out.stopping())
                 break;
+            if (tick)
+                tick();
         }
         totals[t] = worker.total();
         std::lock_guard<std::mutex> lock(running_mutex);
         if (--running == 0)
             all_done.notify_all();
     };
+    // Threads cost more to start than a small search takes: the others
+    // start only when the first has been at it for a millisecond.
     std::vector<std::thread> pool;
-    for (std::size_t t = search.show_progress ? 0 : 1; t < threads; ++t)
-        pool.emplace_back(work, t);
+    auto start_thread = [&](std::size_t t) {
+        {
+            std::lock_guard<std::mutex> lock(running_mutex);
+            ++running;
+        }
+        pool.emplace_back(work, t, std::function<void()>());
+    };
+    const auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    bool all_started = threads == 1;
+    auto start_the_rest = [&] {
+        if (all_started || next >= tasks.size() || seconds() < 0.001)
+            return;
+        all_started = true;
+        for (std::size_t t = 1; t < threads; ++t)
+            start_thread(t);
+    };
     if (search.show_progress) {
-        const auto start = std::chrono::steady_clock::now();
+        start_thread(0);
         std::unique_lock<std::mutex> lock(running_mutex);
-        while (!all_done.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
+        while (!all_done.wait_for(lock, std::chrono::milliseconds(all_started ? 100 : 1),
+                                  [&] { return running == 0; })) {
             lock.unlock();
-            out.update_progress(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            start_the_rest();
+            out.update_progress(seconds());
             lock.lock();
         }
     } else {
-        work(0);
+        ++running;
+        work(0, start_the_rest);
     }
     for (std::thread& thread : pool)
         thread.join();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,58 +20,108 @@
     fail("muddle-phrase: %s: %s\n", what.c_str(), std::strerror(error));
 }
 
-// The whole contents of `path`, or of standard input when it is "-".
-static std::string read_whole(const std::string& path)
+// Reads the whole contents of `path`, or of standard input when it is
+// "-", into `contents`, whose space is kept from one call to the next.
+static void read_whole(const std::string& path, std::vector<char>& contents)
 {
     const bool standard_input = path == "-";
     const int fd = standard_input ? 0 : open(path.c_str(), O_RDONLY);
     if (fd < 0)
         fail_on(path, errno);
-    std::string contents;
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        contents.reserve(static_cast<std::size_t>(info.st_size));
-    char block[1 << 16];
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        contents.capacity() < static_cast<std::size_t>(info.st_size) + 1)
+        contents.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t got = read(fd, block, sizeof block);
+        if (contents.capacity() - size < 4096)
+            contents.reserve(contents.capacity() * 2 + 65536);
+        contents.resize(contents.capacity());
+        const ssize_t got = read(fd, contents.data() + size, contents.size() - size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             fail_on(standard_input ? "standard input" : path, errno);
         if (got == 0)
             break;
-        contents.append(block, static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
+    contents.resize(size);
     if (!standard_input && close(fd) != 0)
         fail_on(path, errno);
-    return contents;
 }
 
-// Letter counts that are all zero between uses, so that a look at one
-// word costs only its own letters.
-using Scratch = std::array<int, ALPHABET_SIZE>;
-
-// Whether the `length` bytes at `word` are letters 'a' to 'z' within
-// `bound`: a quick first look at a record, so that the shared record code
-// runs only on the few that fit.
-static bool fits(const char* word, std::size_t length, const LetterCounts& bound, Scratch& used)
+// The contents of the file `path`, or of standard input when it is "-":
+// mapped when it is a regular file that is not empty, else read into
+// `buffer`. Given back by unmap().
+static std::string_view map_whole(const std::string& path, std::vector<char>& buffer)
 {
+    if (path == "-") {
+        read_whole(path, buffer);
+        return {buffer.data(), buffer.size()};
+    }
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        fail_on(path, errno);
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        fail_on(path, errno);
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        void* mapped = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                            MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapped == MAP_FAILED)
+            fail_on(path, errno);
+        if (close(fd) != 0)
+            fail_on(path, errno);
+        return {static_cast<const char*>(mapped), static_cast<std::size_t>(info.st_size)};
+    }
+    if (close(fd) != 0)
+        fail_on(path, errno);
+    read_whole(path, buffer);
+    return {buffer.data(), buffer.size()};
+}
+
+static void unmap(const std::string& path, std::string_view contents, const std::vector<char>& buffer)
+{
+    if (contents.data() != buffer.data() && munmap(const_cast<char*>(contents.data()), contents.size()) != 0)
+        fail_on(path, errno);
+}
+
+// The letters a word may use, as a table of 256 bytes so that a look at a
+// byte needs no test of its kind: 0 for every byte but 'a' to 'z'.
+struct Budget {
+    explicit Budget(const LetterCounts& letters) : pair_fits(1 << 16, 0)
+    {
+        for (int i = 0; i < ALPHABET_SIZE; ++i)
+            allowed['a' + i] = static_cast<unsigned char>(letters[i]);
+        for (int a = 'a'; a <= 'z'; ++a)
+            for (int b = 'a'; b <= 'z'; ++b)
+                pair_fits[a | b << 8] = allowed[a] > 0 && allowed[b] > 0 && (a != b || allowed[a] > 1);
+    }
+    unsigned char allowed[256] = {};
+    unsigned char used[256] = {}; // all zero between looks
+    // By the first two bytes of a word, low byte first: whether they fit.
+    // Most words of a dictionary fail there, and so fail at one look.
+    std::vector<unsigned char> pair_fits;
+};
+
+// Whether the `length` bytes at `word` are letters 'a' to 'z' within the
+// budget: a quick first look at a record, so that the shared record code
+// runs only on the few that fit.
+static bool fits(const char* word, std::size_t length, Budget& budget)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(word);
     std::size_t counted = 0;
     bool ok = true;
-    for (; counted < length; ++counted) {
-        const unsigned char c = static_cast<unsigned char>(word[counted]);
-        if (!is_lower_letter(c)) {
+    while (counted < length) {
+        const unsigned char c = bytes[counted++];
+        if (++budget.used[c] > budget.allowed[c]) {
             ok = false;
-            break;
-        }
-        if (++used[c - 'a'] > bound[c - 'a']) {
-            ok = false;
-            ++counted;
             break;
         }
     }
     for (std::size_t i = 0; i < counted; ++i)
-        --used[static_cast<unsigned char>(word[i]) - 'a'];
+        --budget.used[bytes[i]];
     return ok;
 }
 
@@ -80,21 +131,21 @@ static unsigned char folded_letter(char ch)
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-// Whether `line` holds more of some ASCII letter, either case, than
-// `bound`: no rule of a word list takes letters away, so such a line gives
+// Whether `line` holds more of some ASCII letter, either case, than the
+// budget: no rule of a word list takes letters away, so such a line gives
 // no usable word, and the rules need not see it.
-static bool exceeds(std::string_view line, const LetterCounts& bound, Scratch& used)
+static bool exceeds(std::string_view line, Budget& budget)
 {
     std::size_t counted = 0;
     bool over = false;
     for (; counted < line.size() && !over; ++counted) {
         const unsigned char c = folded_letter(line[counted]);
-        over = is_lower_letter(c) && ++used[c - 'a'] > bound[c - 'a'];
+        over = is_lower_letter(c) && ++budget.used[c] > budget.allowed[c];
     }
     for (std::size_t i = 0; i < counted; ++i) {
         const unsigned char c = folded_letter(line[i]);
         if (is_lower_letter(c))
-            --used[c - 'a'];
+            --budget.used[c];
     }
     return over;
 }
@@ -102,10 +153,10 @@ static bool exceeds(std::string_view line, const LetterCounts& bound, Scratch& u
 static bool within(const std::string& word, const WordBound& bound)
 {
     LetterCounts counts;
-    Scratch used{};
+    Budget budget(bound.letters);
     const int length = static_cast<int>(word.size());
     return length >= bound.min_length && length <= bound.max_length && letters_of(word.c_str(), counts) &&
-           fits(word.data(), word.size(), bound.letters, used);
+           fits(word.data(), word.size(), budget);
 }
 
 static std::vector<std::string> each_once(std::vector<std::string> words)
@@ -124,17 +175,18 @@ static int letter_total(const LetterCounts& letters)
 }
 
 // The words within `bound` among the records of one dictionary file.
-static void add_file_words(const std::string& path, int length, const WordBound& bound,
+static void add_file_words(const std::string& path, int length, Budget& budget, std::vector<char>& buffer,
                            std::vector<std::string>& words)
 {
-    const std::string contents = read_whole(path);
+    const std::string_view contents = map_whole(path, buffer);
     const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
     const std::size_t records = contents.size() / record_size;
     std::string word(static_cast<std::size_t>(length), '\0');
-    Scratch used{};
     for (std::size_t i = 0; i < records; ++i) {
         const char* record = contents.data() + i * record_size;
-        if (!fits(record + RECORD_HEADER_BYTES, static_cast<std::size_t>(length), bound.letters, used))
+        const unsigned char* first = reinterpret_cast<const unsigned char*>(record) + RECORD_HEADER_BYTES;
+        if (!budget.pair_fits[first[0] | first[1] << 8] ||
+            !fits(record + RECORD_HEADER_BYTES, static_cast<std::size_t>(length), budget))
             continue;
         word.assign(record + RECORD_HEADER_BYTES, static_cast<std::size_t>(length));
         LetterCounts counts;
@@ -142,6 +194,7 @@ static void add_file_words(const std::string& path, int length, const WordBound&
             letter_sum_of(counts) == record_letter_sum(reinterpret_cast<const unsigned char*>(record)))
             words.push_back(word);
     }
+    unmap(path, contents, buffer);
 }
 
 std::vector<std::string> dictionary_words(const std::string& dir, const WordBound& bound)
@@ -165,9 +218,11 @@ std::vector<std::string> dictionary_words(const std::string& dir, const WordBoun
     std::sort(files.begin(), files.end());
     const int longest = std::min(bound.max_length, letter_total(bound.letters));
     std::vector<std::string> words;
+    Budget budget(bound.letters);
+    std::vector<char> contents;
     for (const auto& [length, path] : files) {
         if (length >= bound.min_length && length <= longest)
-            add_file_words(path, length, bound, words);
+            add_file_words(path, length, budget, contents, words);
     }
     return each_once(std::move(words));
 }
@@ -178,17 +233,19 @@ std::vector<std::string> word_list_words(const std::vector<std::string>& paths, 
     rules.max_length = std::max(SHORTEST_WORD_LENGTH, letter_total(bound.letters));
     rules.fold_case = false;
     WordCollector collector(rules, false);
-    Scratch used{};
+    Budget budget(bound.letters);
+    std::vector<char> text;
     for (const std::string& path : paths) {
-        const std::string text = read_whole(path);
-        std::string_view rest = text;
+        const std::string_view contents = map_whole(path, text);
+        std::string_view rest = contents;
         while (!rest.empty()) {
             const std::string_view::size_type end = rest.find('\n');
             const std::string_view line = rest.substr(0, end);
             rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            if (!exceeds(line, bound.letters, used))
+            if (!exceeds(line, budget))
                 collector.add_line(line);
         }
+        unmap(path, contents, text);
     }
     std::vector<std::string> words;
     for (const std::vector<std::string>& of_length : collector.words_by_length()) {
