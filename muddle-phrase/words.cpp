@@ -87,22 +87,40 @@ static void unmap(const std::string& path, std::string_view contents, const std:
         fail_on(path, errno);
 }
 
+static unsigned char folded_letter(char ch)
+{
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
 // The letters a word may use, as a table of 256 bytes so that a look at a
 // byte needs no test of its kind: 0 for every byte but 'a' to 'z'.
 struct Budget {
-    explicit Budget(const LetterCounts& letters) : pair_fits(1 << 16, 0)
+    explicit Budget(const LetterCounts& letters) : pair_fits(1 << 16, 0), line_pair_fits(1 << 16, 1)
     {
         for (int i = 0; i < ALPHABET_SIZE; ++i)
             allowed['a' + i] = static_cast<unsigned char>(letters[i]);
-        for (int a = 'a'; a <= 'z'; ++a)
-            for (int b = 'a'; b <= 'z'; ++b)
-                pair_fits[a | b << 8] = allowed[a] > 0 && allowed[b] > 0 && (a != b || allowed[a] > 1);
+        const std::string letters_either_case = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        for (char a : letters_either_case) {
+            for (char b : letters_either_case) {
+                const unsigned char x = folded_letter(a), y = folded_letter(b);
+                const bool fit = allowed[x] > 0 && allowed[y] > 0 && (x != y || allowed[x] > 1);
+                const int pair = static_cast<unsigned char>(a) | static_cast<unsigned char>(b) << 8;
+                line_pair_fits[pair] = fit;
+                if (is_lower_letter(static_cast<unsigned char>(a)) &&
+                    is_lower_letter(static_cast<unsigned char>(b)))
+                    pair_fits[pair] = fit;
+            }
+        }
     }
     unsigned char allowed[256] = {};
     unsigned char used[256] = {}; // all zero between looks
     // By the first two bytes of a word, low byte first: whether they fit.
     // Most words of a dictionary fail there, and so fail at one look.
     std::vector<unsigned char> pair_fits;
+    // The same for the first two bytes of a line of a word list, letters
+    // of either case: 0 only when they are letters that do not fit.
+    std::vector<unsigned char> line_pair_fits;
 };
 
 // Whether the `length` bytes at `word` are letters 'a' to 'z' within the
@@ -125,12 +143,6 @@ static bool fits(const char* word, std::size_t length, Budget& budget)
     return ok;
 }
 
-static unsigned char folded_letter(char ch)
-{
-    const unsigned char c = static_cast<unsigned char>(ch);
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // Whether `line` holds more of some ASCII letter, either case, than the
 // budget: no rule of a word list takes letters away, so such a line gives
 // no usable word, and the rules need not see it.
@@ -150,10 +162,9 @@ static bool exceeds(std::string_view line, Budget& budget)
     return over;
 }
 
-static bool within(const std::string& word, const WordBound& bound)
+static bool within(const std::string& word, const WordBound& bound, Budget& budget)
 {
     LetterCounts counts;
-    Budget budget(bound.letters);
     const int length = static_cast<int>(word.size());
     return length >= bound.min_length && length <= bound.max_length && letters_of(word.c_str(), counts) &&
            fits(word.data(), word.size(), budget);
@@ -242,6 +253,9 @@ std::vector<std::string> word_list_words(const std::vector<std::string>& paths, 
             const std::string_view::size_type end = rest.find('\n');
             const std::string_view line = rest.substr(0, end);
             rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            if (line.size() >= 2 && !budget.line_pair_fits[static_cast<unsigned char>(line[0]) |
+                                                           static_cast<unsigned char>(line[1]) << 8])
+                continue;
             if (!exceeds(line, budget))
                 collector.add_line(line);
         }
@@ -250,7 +264,7 @@ std::vector<std::string> word_list_words(const std::vector<std::string>& paths, 
     std::vector<std::string> words;
     for (const std::vector<std::string>& of_length : collector.words_by_length()) {
         for (const std::string& word : of_length) {
-            if (within(word, bound))
+            if (within(word, bound, budget))
                 words.push_back(word);
         }
     }
