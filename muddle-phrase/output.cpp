@@ -13,6 +13,12 @@
 
 // The bytes of finished tasks held back before threads wait.
 static constexpr std::size_t HELD_BYTES = 1 << 23;
+// The bytes of small pieces gathered for one write, unless a terminal
+// shows them.
+static constexpr std::size_t OUT_BYTES = 1 << 18;
+// What a held piece costs besides its lines, so that many small ones are
+// bounded too.
+static constexpr std::size_t HELD_PIECE_BYTES = 128;
 
 static volatile std::sig_atomic_t caught_signal = 0;
 
@@ -33,8 +39,8 @@ void catch_signals()
 }
 
 OrderedOutput::OrderedOutput(std::vector<int> task_words, long long limit, bool show_progress)
-    : task_words_(std::move(task_words)), done_(task_words_.size(), 0), left_(limit),
-      show_progress_(show_progress)
+    : task_words_(std::move(task_words)), done_(task_words_.size(), 0), held_(task_words_.size()),
+      left_(limit), show_progress_(show_progress), gather_bytes_(isatty(STDOUT_FILENO) ? 0 : OUT_BYTES)
 {
 }
 
@@ -50,13 +56,15 @@ bool OrderedOutput::stopping() const
 }
 
 // Waits on `changed_` a little at a time: a signal handler cannot wake it.
-template <typename Ready>
-static bool wait_until(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Ready ready)
+template <typename Ready> static bool
+wait_until(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, int& waiting, Ready ready)
 {
     while (!ready()) {
         if (caught_signal != 0)
             return false;
+        ++waiting;
         changed.wait_for(lock, std::chrono::milliseconds(50));
+        --waiting;
     }
     return true;
 }
@@ -69,40 +77,47 @@ bool OrderedOutput::hand_on(std::size_t task, std::string& lines, std::uint64_t 
         done_[task] = 1;
     if (head_ != task) {
         Held& held = held_[task];
-        held_bytes_ += lines.size();
-        held.pieces.push_back(std::move(lines));
+        held_bytes_ += lines.size() + HELD_PIECE_BYTES;
+        // A small piece is copied, so that the thread keeps its large space.
+        if (lines.size() < PIECE_BYTES / 2) {
+            held.pieces.emplace_back(lines);
+            lines.clear();
+        } else {
+            held.pieces.push_back(std::move(lines));
+            lines = std::string();
+            lines.reserve(PIECE_BYTES * 2);
+        }
         held.finished = finished;
-        lines = std::string();
-        lines.reserve(PIECE_BYTES * 2);
-        if (!finished &&
-            !wait_until(changed_, lock, [&] { return head_ == task || held_bytes_ <= HELD_BYTES || stop_; }))
+        if (!finished && !wait_until(changed_, lock, waiting_,
+                                     [&] { return head_ == task || held_bytes_ <= HELD_BYTES || stop_; }))
             return false;
         return !stopping();
     }
     write_lines(lines);
     if (!finished)
         return !stopping();
-    ++head_;
-    for (auto next = held_.find(head_); next != held_.end(); next = held_.find(head_)) {
-        for (std::string& piece : next->second.pieces) {
-            held_bytes_ -= piece.size();
+    for (++head_; head_ < held_.size(); ++head_) {
+        Held& next = held_[head_];
+        for (std::string& piece : next.pieces) {
+            held_bytes_ -= piece.size() + HELD_PIECE_BYTES;
             write_lines(piece);
         }
-        if (!next->second.finished) {
-            next->second.pieces.clear();
+        next.pieces = std::vector<std::string>();
+        if (!next.finished)
             break;
-        }
-        held_.erase(next);
-        ++head_;
     }
-    changed_.notify_all();
+    if (waiting_ > 0)
+        changed_.notify_all();
     return !stopping();
 }
 
 bool OrderedOutput::wait_for_room()
 {
+    if (held_bytes_ <= HELD_BYTES)
+        return !stopping();
     std::unique_lock<std::mutex> lock(mutex_);
-    return wait_until(changed_, lock, [&] { return held_bytes_ <= HELD_BYTES || stop_; }) && !stopping();
+    return wait_until(changed_, lock, waiting_, [&] { return held_bytes_ <= HELD_BYTES || stop_; }) &&
+           !stopping();
 }
 
 // Writes `lines` up to the limit and empties it; the mutex is held.
@@ -124,9 +139,26 @@ void OrderedOutput::write_lines(std::string& lines)
         if (left_ == 0)
             stop_ = true;
     }
-    erase_progress_locked();
-    write_all(lines.data(), size);
+    // Small pieces are gathered, so that a write takes many.
+    if (out_.size() + size > gather_bytes_ || size >= gather_bytes_ / 2)
+        flush_locked();
+    if (size >= gather_bytes_ / 2) {
+        erase_progress_locked();
+        write_all(lines.data(), size);
+    } else {
+        out_.append(lines.data(), size);
+    }
     lines.clear();
+}
+
+void OrderedOutput::flush_locked()
+{
+    if (out_.empty())
+        return;
+    erase_progress_locked();
+    if (!stop_ || left_ == 0)
+        write_all(out_.data(), out_.size());
+    out_.clear();
 }
 
 // Writes whole lines. After a signal it still ends the line it is in; after
@@ -202,6 +234,7 @@ void OrderedOutput::update_progress(double seconds)
 void OrderedOutput::end_progress()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    flush_locked();
     erase_progress_locked();
 }
 

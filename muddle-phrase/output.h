@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,7 +49,8 @@ class OrderedOutput {
     // caller calls it now and then until the search ends.
     void update_progress(double seconds);
 
-    // Erases the progress line, if one is shown.
+    // Writes out the lines gathered and erases the progress line, if one
+    // is shown.
     void end_progress();
 
     // After the search: 0 when all went well, else ends the run as its
@@ -61,6 +61,7 @@ class OrderedOutput {
     void write_lines(std::string& lines);
     void write_all(const char* data, std::size_t size);
     void erase_progress_locked();
+    void flush_locked();
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -72,14 +73,17 @@ class OrderedOutput {
         std::vector<std::string> pieces;
         bool finished = false;
     };
-    std::map<std::size_t, Held> held_; // lines of tasks after head_, not yet written
-    std::size_t held_bytes_ = 0;
-    long long left_; // lines still allowed, -1 for no limit
+    std::vector<Held> held_;                 // per task: lines of tasks after head_, not yet written
+    std::atomic<std::size_t> held_bytes_{0}; // changed with the mutex held
+    int waiting_ = 0;                        // threads waiting on changed_
+    long long left_;                         // lines still allowed, -1 for no limit
     bool show_progress_;
     std::size_t progress_shown_ = 0; // the length of the progress line shown, 0 for none
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> found_{0};
-    int write_error_ = 0; // errno of a failed write
+    int write_error_ = 0;      // errno of a failed write
+    std::size_t gather_bytes_; // lines are gathered up to this size before a write
+    std::string out_;          // whole lines gathered, not yet written
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP stop the run after its last whole line,

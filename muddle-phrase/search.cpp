@@ -285,9 +285,15 @@ class DeadEnds {
 };
 
 // The first step of a search with `words` words: signature `first`.
+// A task: the anagrams of `words` words whose first `steps` steps are
+// `picks`. The tasks of a search, in order, are the search's steps in
+// order, so their lines come in the same order however they are cut.
+constexpr int MOST_STEPS = 3;
+
 struct Task {
     int words;
-    int first;
+    int steps;
+    int picks[MOST_STEPS];
 };
 
 // The number of multisets of `m` words from `n`: C(n + m - 1, m), at most
@@ -332,18 +338,14 @@ class Worker {
         lines_.reserve(OrderedOutput::PIECE_BYTES * 2);
     }
 
-    void run(std::size_t number, const Task& task, const Packed& letters, int letter_count)
+    // Runs the tasks [first, last) as part `number` of the output.
+    void run(std::size_t number, const Task* first, const Task* last, const Packed& letters, int letter_count)
     {
         task_ = number;
         lines_count_ = 0;
         count_ = 0;
-        path_[0] = task.first;
-        const Packed rest = minus(letters, ix_.letters[task.first]);
-        const int rest_count = letter_count - ix_.length[task.first];
-        if (task.words == 1)
-            emit(1);
-        else
-            search(rest, rest_count, task.words - 1, task.first, 1);
+        for (const Task* task = first; task != last && !stopped_; ++task)
+            run_task(*task, letters, letter_count);
         if (search_.count_only) {
             out_.add_found(count_);
             out_.task_done(task_);
@@ -357,6 +359,21 @@ class Worker {
     std::uint64_t total() const { return total_; }
 
   private:
+    void run_task(const Task& task, const Packed& letters, int letter_count)
+    {
+        Packed rest = letters;
+        int rest_count = letter_count;
+        for (int i = 0; i < task.steps; ++i) {
+            path_[i] = task.picks[i];
+            rest = minus(rest, ix_.letters[task.picks[i]]);
+            rest_count -= ix_.length[task.picks[i]];
+        }
+        if (task.words == task.steps)
+            emit(task.steps);
+        else
+            search(rest, rest_count, task.words - task.steps, task.picks[task.steps - 1], task.steps);
+    }
+
     // Finds the anagrams of `rest`, `count` letters, in exactly `words`
     // words, the first at index `lowest` or above; path_[0..depth) holds the
     // steps so far. Returns whether there was one.
@@ -500,21 +517,53 @@ class Worker {
     bool stopped_ = false;
 };
 
-std::vector<Task> tasks_of(const Index& ix, const Packed& letters, int letter_count, int most_words)
+// Adds the tasks of `task.words` words that go on from `task` with its
+// first `steps` steps, taken as the search takes them, to `tasks`.
+void add_tasks(const Index& ix, const Packed& rest, int count, int lowest, Task& task, int steps,
+               std::vector<Task>& tasks)
+{
+    if (task.steps == steps) {
+        tasks.push_back(task);
+        return;
+    }
+    const int words = task.words - task.steps;
+    const int lane = rarest_lane(rest);
+    const int longest = count - (words - 1) * ix.shortest;
+    const int shortest = count - (words - 1) * ix.longest;
+    if (longest < ix.shortest)
+        return;
+    const int from = std::max(lowest, ix.first_at_most(lane, longest));
+    for (int s = from; s < ix.first_at_most(lane, shortest - 1); ++s) {
+        if (!contains(rest, ix.letters[s]))
+            continue;
+        task.picks[task.steps++] = s;
+        add_tasks(ix, minus(rest, ix.letters[s]), count - ix.length[s], s, task, steps, tasks);
+        --task.steps;
+    }
+}
+
+// The tasks of the search, fewer words first. With more than one thread,
+// the searches of three or more words are cut after more steps, until
+// there are enough tasks for every thread to have many: a few large ones
+// would leave threads waiting for the first to be written.
+std::vector<Task> tasks_of(const Index& ix, const Packed& letters, int letter_count, int most_words,
+                           std::size_t threads)
 {
     std::vector<Task> tasks;
     if (ix.letters.empty())
         return tasks;
-    const int lane = rarest_lane(letters);
     for (int words = 1; words <= most_words; ++words) {
-        const int longest = letter_count - (words - 1) * ix.shortest;
-        const int shortest = letter_count - (words - 1) * ix.longest;
-        if (longest < ix.shortest)
+        if (letter_count - (words - 1) * ix.shortest < ix.shortest)
             break;
-        for (int s = ix.first_at_most(lane, longest); s < ix.first_at_most(lane, shortest - 1); ++s) {
-            if (contains(letters, ix.letters[s]))
-                tasks.push_back({words, s});
+        std::vector<Task> of_words;
+        for (int steps = 1;; ++steps) {
+            of_words.clear();
+            Task task{words, 0, {}};
+            add_tasks(ix, letters, letter_count, 0, task, steps, of_words);
+            if (threads == 1 || steps >= std::min(words - 2, MOST_STEPS) || of_words.size() >= 64 * threads)
+                break;
         }
+        tasks.insert(tasks.end(), of_words.begin(), of_words.end());
     }
     return tasks;
 }
@@ -556,13 +605,26 @@ void run_search(const PhraseSearch& search)
         return;
     }
     const Packed letters = ix.pack(search.letters);
-    const std::vector<Task> tasks = tasks_of(ix, letters, letter_count, most_words);
-    std::vector<int> task_words;
-    for (const Task& task : tasks)
-        task_words.push_back(task.words);
-    OrderedOutput out(task_words, search.count_only ? -1 : search.limit, search.show_progress);
-    const std::size_t threads = std::max<std::size_t>(
-        1, std::min<std::size_t>(static_cast<std::size_t>(search.threads), tasks.size()));
+    const std::vector<Task> tasks =
+        tasks_of(ix, letters, letter_count, most_words, static_cast<std::size_t>(search.threads));
+    // The parts of the output: runs of neighbouring tasks of one number of
+    // words, so that threads meet at the output less often than there are
+    // tasks.
+    const std::size_t most_parts = 256 * static_cast<std::size_t>(search.threads);
+    const std::size_t per_part = (tasks.size() + most_parts - 1) / most_parts;
+    std::vector<std::size_t> part_start;
+    std::vector<int> part_words;
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        if (t == 0 || tasks[t].words != tasks[t - 1].words || t - part_start.back() >= per_part) {
+            part_start.push_back(t);
+            part_words.push_back(tasks[t].words);
+        }
+    }
+    part_start.push_back(tasks.size());
+    const std::size_t parts = part_words.size();
+    OrderedOutput out(part_words, search.count_only ? -1 : search.limit, search.show_progress);
+    const std::size_t threads =
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(search.threads), parts));
     std::atomic<std::size_t> next{0};
     std::vector<std::uint64_t> totals(threads, 0);
     std::size_t running = 0;
@@ -574,9 +636,10 @@ void run_search(const PhraseSearch& search)
             if (!search.count_only && !out.wait_for_room())
                 break;
             const std::size_t number = next++;
-            if (number >= tasks.size())
+            if (number >= parts)
                 break;
-            worker.run(number, tasks[number], letters, letter_count);
+            worker.run(number, tasks.data() + part_start[number], tasks.data() + part_start[number + 1],
+                       letters, letter_count);
             if (worker.stopped() || out.stopping())
                 break;
             if (tick)
@@ -603,7 +666,7 @@ void run_search(const PhraseSearch& search)
     };
     bool all_started = threads == 1;
     auto start_the_rest = [&] {
-        if (all_started || next >= tasks.size() || seconds() < 0.001)
+        if (all_started || next >= parts || seconds() < 0.001)
             return;
         all_started = true;
         for (std::size_t t = 1; t < threads; ++t)
