@@ -286,6 +286,40 @@ TEST(PhraseCli, DictionaryFromTheEnvironmentOrBesideTheProgram)
     EXPECT_EQ(0, r.status);
 }
 
+// An output of many pieces, gathered and written by several threads, is
+// one order: the same whatever the threads, and a limit gives its first
+// lines.
+TEST(PhraseCli, LongOutputKeepsOneOrder)
+{
+    TempDir dir;
+    std::vector<std::string> words;
+    const std::string letters = "aeiorst";
+    for (char a : letters)
+        for (char b : letters) {
+            words.push_back({a, b});
+            for (char c : letters)
+                words.push_back({a, b, c});
+        }
+    write_dictionaries(dir.path(), words, 10);
+    const RunResult all = run_program(MUDDLE_PHRASE_PATH, {"-d", ".", "-j", "4", "aeiorstaeio"}, dir.path());
+    ASSERT_EQ(0, all.status);
+    ASSERT_GT(all.out.size(), 1000000u);
+    EXPECT_EQ(all.out,
+              run_program(MUDDLE_PHRASE_PATH, {"-d", ".", "-j", "1", "aeiorstaeio"}, dir.path()).out);
+    for (const char* threads : {"1", "3", "8"}) {
+        for (std::size_t limit : {30000, 150000, 400000}) {
+            SCOPED_TRACE(std::string(threads) + " threads, limit " + std::to_string(limit));
+            std::size_t end = 0;
+            for (std::size_t line = 0; line < limit; ++line)
+                end = all.out.find('\n', end) + 1;
+            const RunResult first = run_program(
+                MUDDLE_PHRASE_PATH, {"-d", ".", "-j", threads, "-l", std::to_string(limit), "aeiorstaeio"},
+                dir.path());
+            EXPECT_TRUE(first.out == all.out.substr(0, end)) << "the first " << limit << " lines differ";
+        }
+    }
+}
+
 TEST(PhraseCli, FullOutputDevice)
 {
     TempDir dir;
