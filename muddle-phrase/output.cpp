@@ -22,9 +22,14 @@ static constexpr std::size_t HELD_PIECE_BYTES = 128;
 
 static volatile std::sig_atomic_t caught_signal = 0;
 
+// The run stops after its last whole line; a second signal ends it at once.
 static void note_signal(int signal)
 {
     caught_signal = signal;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
 }
 
 void catch_signals()
