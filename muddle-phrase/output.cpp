@@ -45,7 +45,8 @@ void catch_signals()
 
 OrderedOutput::OrderedOutput(std::vector<int> task_words, long long limit, bool show_progress)
     : task_words_(std::move(task_words)), done_(task_words_.size(), 0), held_(task_words_.size()),
-      left_(limit), show_progress_(show_progress), gather_bytes_(isatty(STDOUT_FILENO) ? 0 : OUT_BYTES)
+      left_(limit), show_progress_(show_progress), output_on_terminal_(isatty(STDOUT_FILENO) == 1),
+      gather_bytes_(output_on_terminal_ ? 0 : OUT_BYTES)
 {
 }
 
@@ -148,7 +149,8 @@ void OrderedOutput::write_lines(std::string& lines)
     if (out_.size() + size > gather_bytes_ || size >= gather_bytes_ / 2)
         flush_locked();
     if (size >= gather_bytes_ / 2) {
-        erase_progress_locked();
+        if (output_on_terminal_)
+            erase_progress_locked();
         write_all(lines.data(), size);
     } else {
         out_.append(lines.data(), size);
@@ -160,7 +162,8 @@ void OrderedOutput::flush_locked()
 {
     if (out_.empty())
         return;
-    erase_progress_locked();
+    if (output_on_terminal_)
+        erase_progress_locked();
     if (!stop_ || left_ == 0)
         write_all(out_.data(), out_.size());
     out_.clear();

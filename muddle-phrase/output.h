@@ -82,6 +82,7 @@ class OrderedOutput {
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> found_{0};
     int write_error_ = 0;      // errno of a failed write
+    bool output_on_terminal_;  // the progress line is erased before lines are written there
     std::size_t gather_bytes_; // lines are gathered up to this size before a write
     std::string out_;          // whole lines gathered, not yet written
 };
