@@ -100,8 +100,11 @@ bool OrderedOutput::hand_on(std::size_t task, std::string& lines, std::uint64_t 
         return !stopping();
     }
     write_lines(lines);
-    if (!finished)
+    if (!finished) {
+        if (stop_ && waiting_ > 0)
+            changed_.notify_all();
         return !stopping();
+    }
     for (++head_; head_ < held_.size(); ++head_) {
         Held& next = held_[head_];
         for (std::string& piece : next.pieces) {
