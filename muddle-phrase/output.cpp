@@ -91,7 +91,6 @@ bool OrderedOutput::hand_on(std::size_t task, std::string& lines, std::uint64_t 
         } else {
             held.pieces.push_back(std::move(lines));
             lines = std::string();
-            lines.reserve(PIECE_BYTES * 2);
         }
         held.finished = finished;
         if (!finished && !wait_until(changed_, lock, waiting_,

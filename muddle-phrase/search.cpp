@@ -135,19 +135,27 @@ Index build_index(const PhraseSearch& search)
     }
 
     // Signatures, letter order not yet chosen.
+    // A word's letters in alphabetical lanes: a key that sorts and
+    // compares in four steps.
     struct Word {
+        Packed key;
         LetterCounts counts;
         int rank;
+    };
+    auto key_less = [](const Packed& a, const Packed& b) {
+        return std::lexicographical_compare(a.w, a.w + 4, b.w, b.w + 4);
     };
     std::vector<Word> words;
     for (std::size_t i = 0; i < search.words.size(); ++i) {
         Word w{};
         letters_of(search.words[i].c_str(), w.counts);
+        for (int c = 0; c < ALPHABET_SIZE; ++c)
+            w.key.w[c / 8] |= static_cast<std::uint64_t>(w.counts[c]) << (c % 8 * 8);
         w.rank = rank_of_word[i];
         words.push_back(w);
     }
-    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
-        return a.counts != b.counts ? a.counts < b.counts : a.rank < b.rank;
+    std::sort(words.begin(), words.end(), [&](const Word& a, const Word& b) {
+        return a.key == b.key ? a.rank < b.rank : key_less(a.key, b.key);
     });
     struct Signature {
         LetterCounts counts;
@@ -155,7 +163,7 @@ Index build_index(const PhraseSearch& search)
     };
     std::vector<Signature> sigs;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i == 0 || words[i].counts != words[i - 1].counts) {
+        if (i == 0 || !(words[i].key == words[i - 1].key)) {
             int length = 0;
             for (int c : words[i].counts)
                 length += c;
@@ -335,7 +343,6 @@ class Worker {
           path_(static_cast<std::size_t>(search.max_words) + 1), chosen_(path_.size()),
           line_(path_.size() + search.contain.size()), text_(line_bytes(search))
     {
-        lines_.reserve(OrderedOutput::PIECE_BYTES * 2);
     }
 
     // Runs the tasks [first, last) as part `number` of the output.

@@ -96,31 +96,44 @@ static unsigned char folded_letter(char ch)
 // The letters a word may use, as a table of 256 bytes so that a look at a
 // byte needs no test of its kind: 0 for every byte but 'a' to 'z'.
 struct Budget {
-    explicit Budget(const LetterCounts& letters) : pair_fits(1 << 16, 0), line_pair_fits(1 << 16, 1)
+    explicit Budget(const LetterCounts& letters)
     {
-        for (int i = 0; i < ALPHABET_SIZE; ++i)
+        for (int i = 0; i < ALPHABET_SIZE; ++i) {
             allowed['a' + i] = static_cast<unsigned char>(letters[i]);
-        const std::string letters_either_case = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        for (char a : letters_either_case) {
-            for (char b : letters_either_case) {
-                const unsigned char x = folded_letter(a), y = folded_letter(b);
-                const bool fit = allowed[x] > 0 && allowed[y] > 0 && (x != y || allowed[x] > 1);
-                const int pair = static_cast<unsigned char>(a) | static_cast<unsigned char>(b) << 8;
-                line_pair_fits[pair] = fit;
-                if (is_lower_letter(static_cast<unsigned char>(a)) &&
-                    is_lower_letter(static_cast<unsigned char>(b)))
-                    pair_fits[pair] = fit;
+            code['a' + i] = static_cast<unsigned char>(i + 1);
+            folded_code['a' + i] = folded_code['A' + i] = static_cast<unsigned char>(i + 1);
+        }
+        for (int x = 0; x <= ALPHABET_SIZE; ++x) {
+            for (int y = 0; y <= ALPHABET_SIZE; ++y) {
+                const int a = letters[x > 0 ? x - 1 : 0], b = letters[y > 0 ? y - 1 : 0];
+                const bool fit = x > 0 && y > 0 && a > 0 && b > 0 && (x != y || a > 1);
+                pair_fits[x * 32 + y] = fit;
+                line_pair_fits[x * 32 + y] = fit || x == 0 || y == 0;
             }
         }
     }
+
+    // Whether the first two bytes of a record fit: most records of a
+    // dictionary fail there, at one look.
+    bool pair_fit(const unsigned char* first) const
+    {
+        return pair_fits[code[first[0]] * 32 + code[first[1]]];
+    }
+
+    // The same for the first two bytes of a line of a word list, letters of
+    // either case: false only when they are letters that do not fit.
+    bool line_pair_fit(const char* first) const
+    {
+        return line_pair_fits[folded_code[static_cast<unsigned char>(first[0])] * 32 +
+                              folded_code[static_cast<unsigned char>(first[1])]];
+    }
+
     unsigned char allowed[256] = {};
-    unsigned char used[256] = {}; // all zero between looks
-    // By the first two bytes of a word, low byte first: whether they fit.
-    // Most words of a dictionary fail there, and so fail at one look.
-    std::vector<unsigned char> pair_fits;
-    // The same for the first two bytes of a line of a word list, letters
-    // of either case: 0 only when they are letters that do not fit.
-    std::vector<unsigned char> line_pair_fits;
+    unsigned char used[256] = {};        // all zero between looks
+    unsigned char code[256] = {};        // 1 to 26 for 'a' to 'z', else 0
+    unsigned char folded_code[256] = {}; // the same for either case
+    unsigned char pair_fits[27 * 32] = {};
+    unsigned char line_pair_fits[27 * 32] = {};
 };
 
 // Whether the `length` bytes at `word` are letters 'a' to 'z' within the
@@ -185,18 +198,16 @@ static int letter_total(const LetterCounts& letters)
     return total;
 }
 
-// The words within `bound` among the records of one dictionary file.
-static void add_file_words(const std::string& path, int length, Budget& budget, std::vector<char>& buffer,
-                           std::vector<std::string>& words)
+// Checks the records in `bytes`, whole records of `length` letters, and
+// keeps the words of those that fit and that the programs would match.
+static void add_records(const char* bytes, std::size_t size, int length, Budget& budget,
+                        std::vector<std::string>& words)
 {
-    const std::string_view contents = map_whole(path, buffer);
     const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
-    const std::size_t records = contents.size() / record_size;
     std::string word(static_cast<std::size_t>(length), '\0');
-    for (std::size_t i = 0; i < records; ++i) {
-        const char* record = contents.data() + i * record_size;
+    for (const char* record = bytes; record < bytes + size; record += record_size) {
         const unsigned char* first = reinterpret_cast<const unsigned char*>(record) + RECORD_HEADER_BYTES;
-        if (!budget.pair_fits[first[0] | first[1] << 8] ||
+        if (budget.allowed[first[0]] == 0 || !budget.pair_fit(first) ||
             !fits(record + RECORD_HEADER_BYTES, static_cast<std::size_t>(length), budget))
             continue;
         word.assign(record + RECORD_HEADER_BYTES, static_cast<std::size_t>(length));
@@ -205,7 +216,37 @@ static void add_file_words(const std::string& path, int length, Budget& budget, 
             letter_sum_of(counts) == record_letter_sum(reinterpret_cast<const unsigned char*>(record)))
             words.push_back(word);
     }
-    unmap(path, contents, buffer);
+}
+
+// The words within the budget among the records of one dictionary file,
+// read a block at a time into `buffer`: a small block stays in the cache
+// and costs few page faults. Bytes after the last whole record are passed
+// over.
+static void add_file_words(const std::string& path, int length, Budget& budget, std::vector<char>& buffer,
+                           std::vector<std::string>& words)
+{
+    const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
+    buffer.resize(std::max<std::size_t>(1 << 16, 4 * record_size));
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        fail_on(path, errno);
+    std::size_t have = 0;
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data() + have, buffer.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail_on(path, errno);
+        if (got == 0)
+            break;
+        have += static_cast<std::size_t>(got);
+        const std::size_t whole = have / record_size * record_size;
+        add_records(buffer.data(), whole, length, budget, words);
+        std::memmove(buffer.data(), buffer.data() + whole, have - whole);
+        have -= whole;
+    }
+    if (close(fd) != 0)
+        fail_on(path, errno);
 }
 
 std::vector<std::string> dictionary_words(const std::string& dir, const WordBound& bound)
@@ -253,8 +294,7 @@ std::vector<std::string> word_list_words(const std::vector<std::string>& paths, 
             const std::string_view::size_type end = rest.find('\n');
             const std::string_view line = rest.substr(0, end);
             rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            if (line.size() >= 2 && !budget.line_pair_fits[static_cast<unsigned char>(line[0]) |
-                                                           static_cast<unsigned char>(line[1]) << 8])
+            if (line.size() >= 2 && !budget.line_pair_fit(line.data()))
                 continue;
             if (!exceeds(line, budget))
                 collector.add_line(line);
