@@ -123,7 +123,8 @@ Index build_index(const PhraseSearch& search)
         all.push_back(&w);
     for (const std::string& w : search.contain)
         all.push_back(&w);
-    std::sort(all.begin(), all.end(), by_length_then_alphabet);
+    if (!std::is_sorted(all.begin(), all.end(), by_length_then_alphabet))
+        std::stable_sort(all.begin(), all.end(), by_length_then_alphabet);
     ix.by_rank = all;
     std::vector<int> rank_of_word(search.words.size());
     for (std::size_t r = 0; r < all.size(); ++r) {
@@ -134,28 +135,27 @@ Index build_index(const PhraseSearch& search)
             ix.contain_ranks.push_back(static_cast<int>(r));
     }
 
-    // Signatures, letter order not yet chosen.
-    // A word's letters in alphabetical lanes: a key that sorts and
-    // compares in four steps.
+    // Signatures, letter order not yet chosen. A word's letters in
+    // alphabetical lanes are a key that sorts and compares in four steps.
     struct Word {
         Packed key;
-        LetterCounts counts;
         int rank;
     };
-    auto key_less = [](const Packed& a, const Packed& b) {
-        return std::lexicographical_compare(a.w, a.w + 4, b.w, b.w + 4);
-    };
     std::vector<Word> words;
+    words.reserve(search.words.size());
     for (std::size_t i = 0; i < search.words.size(); ++i) {
         Word w{};
-        letters_of(search.words[i].c_str(), w.counts);
-        for (int c = 0; c < ALPHABET_SIZE; ++c)
-            w.key.w[c / 8] |= static_cast<std::uint64_t>(w.counts[c]) << (c % 8 * 8);
+        for (char c : search.words[i])
+            w.key.w[(c - 'a') / 8] += std::uint64_t{1} << ((c - 'a') % 8 * 8);
         w.rank = rank_of_word[i];
         words.push_back(w);
     }
-    std::sort(words.begin(), words.end(), [&](const Word& a, const Word& b) {
-        return a.key == b.key ? a.rank < b.rank : key_less(a.key, b.key);
+    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+        for (int i = 0; i < 4; ++i) {
+            if (a.key.w[i] != b.key.w[i])
+                return a.key.w[i] < b.key.w[i];
+        }
+        return a.rank < b.rank;
     });
     struct Signature {
         LetterCounts counts;
@@ -164,10 +164,12 @@ Index build_index(const PhraseSearch& search)
     std::vector<Signature> sigs;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i == 0 || !(words[i].key == words[i - 1].key)) {
-            int length = 0;
-            for (int c : words[i].counts)
-                length += c;
-            sigs.push_back({words[i].counts, length, static_cast<int>(i), 0});
+            Signature sig{{}, 0, static_cast<int>(i), 0};
+            for (int c = 0; c < ALPHABET_SIZE; ++c) {
+                sig.counts[c] = static_cast<int>(words[i].key.w[c / 8] >> (c % 8 * 8) & 0xff);
+                sig.length += sig.counts[c];
+            }
+            sigs.push_back(sig);
         }
         ++sigs.back().count;
     }
@@ -657,9 +659,11 @@ void run_search(const PhraseSearch& search)
         if (--running == 0)
             all_done.notify_all();
     };
-    // Threads cost more to start than a small search takes: the others
-    // start only when the first has been at it for a millisecond.
+    // Threads cost more to start than a small search takes: a search that
+    // has run for k milliseconds has up to 2^k threads, so a short one keeps
+    // to a few.
     std::vector<std::thread> pool;
+    std::size_t started = 1;
     auto start_thread = [&](std::size_t t) {
         {
             std::lock_guard<std::mutex> lock(running_mutex);
@@ -672,12 +676,15 @@ void run_search(const PhraseSearch& search)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     bool all_started = threads == 1;
-    auto start_the_rest = [&] {
-        if (all_started || next >= parts || seconds() < 0.001)
+    auto start_more = [&] {
+        if (all_started || next >= parts)
             return;
-        all_started = true;
-        for (std::size_t t = 1; t < threads; ++t)
-            start_thread(t);
+        const double milliseconds = seconds() * 1000;
+        const std::size_t wanted =
+            milliseconds >= 20 ? threads : std::size_t{1} << static_cast<int>(milliseconds);
+        for (; started < std::min(wanted, threads); ++started)
+            start_thread(started);
+        all_started = started == threads;
     };
     if (search.show_progress) {
         start_thread(0);
@@ -685,13 +692,13 @@ void run_search(const PhraseSearch& search)
         while (!all_done.wait_for(lock, std::chrono::milliseconds(all_started ? 100 : 1),
                                   [&] { return running == 0; })) {
             lock.unlock();
-            start_the_rest();
+            start_more();
             out.update_progress(seconds());
             lock.lock();
         }
     } else {
         ++running;
-        work(0, start_the_rest);
+        work(0, start_more);
     }
     for (std::thread& thread : pool)
         thread.join();

@@ -183,9 +183,13 @@ static bool within(const std::string& word, const WordBound& bound, Budget& budg
            fits(word.data(), word.size(), budget);
 }
 
+// The words each once, longest first and one length in alphabetical
+// order, the order the search ranks them in.
 static std::vector<std::string> each_once(std::vector<std::string> words)
 {
-    std::sort(words.begin(), words.end());
+    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
     words.erase(std::unique(words.begin(), words.end()), words.end());
     return words;
 }
@@ -284,7 +288,8 @@ std::vector<std::string> word_list_words(const std::vector<std::string>& paths, 
     FilterRules rules{};
     rules.max_length = std::max(SHORTEST_WORD_LENGTH, letter_total(bound.letters));
     rules.fold_case = false;
-    WordCollector collector(rules, false);
+    // Copies of a word are dropped below, with those of other lists.
+    WordCollector collector(rules, true);
     Budget budget(bound.letters);
     std::vector<char> text;
     for (const std::string& path : paths) {

@@ -14,7 +14,7 @@ struct WordBound {
 };
 
 // The words within `bound` of every dictionary file sizeN.dic in `dir`,
-// each once, in no particular order. Records with a byte outside 'a' to 'z'
+// each once, longest first and one length in alphabetical order. Records with a byte outside 'a' to 'z'
 // or a wrong letter sum are left out, as the other programs never match
 // them. Ends the run with "muddle-phrase: DIR: REASON\n" when the directory
 // cannot be read or holds no dictionary file, and "muddle-phrase: FILE:
@@ -22,7 +22,8 @@ struct WordBound {
 std::vector<std::string> dictionary_words(const std::string& dir, const WordBound& bound);
 
 // The words within `bound` of the word lists `paths` ("-" is standard
-// input), read by mkdict build's rules, each once, in no particular order.
+// input), read by mkdict build's rules, each once, longest first and one
+// length in alphabetical order.
 // Ends the run with "muddle-phrase: FILE: REASON\n" when a list cannot be read.
 std::vector<std::string> word_list_words(const std::vector<std::string>& paths, const WordBound& bound);
 
