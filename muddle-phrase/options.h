@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dict/dictionary.h"
+
+// A command line of muddle-phrase, read.
+struct PhraseOptions {
+    bool help = false;
+    bool version = false;
+    LetterCounts letters{};                // the letters of all PHRASE arguments
+    int max_words = 4;                     // -w: most words in an anagram, --contain words included
+    int min_length = SHORTEST_WORD_LENGTH; // -n: shortest word used
+    int max_length = 1 << 30;              // -m: longest word used
+    std::vector<std::string> contain;      // -c: words every anagram holds, folded to lower case
+    long long limit = -1;                  // -l: most anagrams printed, -1 for all
+    bool count = false;                    // --count: print how many instead
+    std::string dict_dir;                  // -d, empty when not given
+    std::vector<std::string> word_lists;   // -f, in order; "-" is standard input
+    int threads = 0;                       // -j, 0 for one per core
+};
+
+// The largest count of any one letter that a phrase may hold.
+constexpr int MOST_OF_ONE_LETTER = 127;
+
+// Adds the letters of `text` to `letters`: ASCII letters folded to lower
+// case; blanks and ASCII punctuation passed over. Returns the first byte of
+// any other kind, or -1 when there is none.
+int add_phrase_letters(const std::string& text, LetterCounts& letters);
+
+// Reads the arguments after the program name. A usage error ends the run
+// with "muddle-phrase: PROBLEM\nTry 'muddle-phrase --help'.\n" on standard
+// error and status 1.
+PhraseOptions parse_command_line(int argc, char** argv);

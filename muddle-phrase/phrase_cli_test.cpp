@@ -1,0 +1,354 @@
+// muddle-phrase run from outside: standard output, standard error and exit
+// status compared byte for byte.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mkdict/records.h"
+#include "tests/fixture.h"
+#include "tests/run_program.h"
+
+namespace {
+
+const char TRY[] = "Try 'muddle-phrase --help'.\n";
+
+// Every anagram of "dormitory" in these words, worked out by hand:
+// dormitory; dirty room; dirty mo or.
+const std::vector<std::string> DORM_WORDS = {"room", "or", "dirty", "mo", "dormitory", "ab", "ba"};
+
+struct PhraseCase {
+    const char* name;
+    std::vector<std::string> args; // after "-d DIR" when `dict` is set
+    std::string out;
+    std::string err;
+    int status;
+    bool dict = true;
+};
+
+const PhraseCase CASES[] = {
+    // fewer words first; longest word first, then alphabetical
+    {"all", {"Dormitory"}, "dormitory\ndirty room\ndirty mo or\n", "", 0},
+    {"phrase in pieces, punctuation passed over",
+     {"dirty", "ro-om'", "(!)"},
+     "dormitory\ndirty room\ndirty mo or\n",
+     "",
+     0},
+    {"max words", {"-w", "2", "dormitory"}, "dormitory\ndirty room\n", "", 0},
+    {"min length", {"--min-length=3", "dormitory"}, "dormitory\ndirty room\n", "", 0},
+    {"max length", {"-m", "5", "dormitory"}, "dirty room\ndirty mo or\n", "", 0},
+    {"limit", {"-l", "2", "dormitory"}, "dormitory\ndirty room\n", "", 0},
+    {"count", {"--count", "dormitory"}, "3\n", "", 0},
+    {"count with a limit", {"--count", "--limit", "2", "dormitory"}, "2\n", "", 0},
+    {"contain, sorted into the line", {"-c", "MO", "dormitory"}, "dirty mo or\n", "", 0},
+    {"contain twice", {"-c", "or", "-c", "mo", "dormitory"}, "dirty mo or\n", "", 0},
+    {"contain counts as a word", {"-c", "mo", "-w", "2", "dormitory"}, "", "", 0},
+    {"contain all the letters", {"-c", "dirtyroom", "dormitory"}, "dirtyroom\n", "", 0},
+    // a word used more than once, each multiset of words once
+    {"repeats", {"abab"}, "ab ab\nab ba\nba ba\n", "", 0},
+    {"threads give the same bytes", {"-j", "3", "dormitory"}, "dormitory\ndirty room\ndirty mo or\n", "", 0},
+    {"no anagram", {"xyz"}, "", "", 0},
+    {"contain the phrase lacks",
+     {"-c", "zoo", "dormitory"},
+     "",
+     "muddle-phrase: no anagram holds 'zoo': the phrase lacks its letters\n",
+     0},
+    {"contain the phrase lacks, counted",
+     {"--count", "-c", "dormitory", "-c", "mo", "dormitory"},
+     "0\n",
+     "muddle-phrase: no anagram holds 'mo': the phrase lacks its letters\n",
+     0},
+    {"more contain words than words",
+     {"-w", "1", "-c", "mo", "-c", "or", "dormitory"},
+     "",
+     "muddle-phrase: no anagram: more --contain words than --max-words\n",
+     0},
+    {"version", {"--version"}, "muddle-phrase 1.0\n", "", 0, false},
+    {"no phrase", {}, "", std::string("muddle-phrase: no phrase given\n") + TRY, 1, false},
+    {"no letters",
+     {"--", "-'!"},
+     "",
+     std::string("muddle-phrase: the phrase has no letters\n") + TRY,
+     1,
+     false},
+    {"a digit",
+     {"dorm1"},
+     "",
+     std::string("muddle-phrase: invalid character '1' in the phrase 'dorm1'\n") + TRY,
+     1,
+     false},
+    {"a byte beyond ASCII",
+     {"caf\xc3\xa9"},
+     "",
+     std::string("muddle-phrase: invalid character '\\xc3' in the phrase 'caf\xc3\xa9'\n") + TRY,
+     1,
+     false},
+    {"a control byte",
+     {"a\nb"},
+     "",
+     std::string("muddle-phrase: invalid character '\\x0a' in the phrase 'a\nb'\n") + TRY,
+     1,
+     false},
+    {"too many of a letter",
+     {std::string(128, 'e')},
+     "",
+     std::string("muddle-phrase: the phrase holds more than 127 of the letter 'e'\n") + TRY,
+     1,
+     false},
+    {"zero words",
+     {"-w", "0", "ab"},
+     "",
+     std::string("muddle-phrase: invalid number for --max-words: '0' (1 to 2147483647)\n") + TRY,
+     1,
+     false},
+    {"not a number",
+     {"--threads=4x", "ab"},
+     "",
+     std::string("muddle-phrase: invalid number for --threads: '4x' (1 to 1024)\n") + TRY,
+     1,
+     false},
+    {"a sign",
+     {"-l", "-3", "ab"},
+     "",
+     std::string("muddle-phrase: invalid number for --limit: '-3' (1 to 9223372036854775807)\n") + TRY,
+     1,
+     false},
+    {"too large",
+     {"-n", "99999999999", "ab"},
+     "",
+     std::string("muddle-phrase: invalid number for --min-length: '99999999999' (1 to 2147483647)\n") + TRY,
+     1,
+     false},
+    {"unknown short option",
+     {"-x", "ab"},
+     "",
+     std::string("muddle-phrase: unknown option '-x'\n") + TRY,
+     1,
+     false},
+    {"unknown long option",
+     {"--bogus", "ab"},
+     "",
+     std::string("muddle-phrase: unknown option '--bogus'\n") + TRY,
+     1,
+     false},
+    {"missing value",
+     {"ab", "-w"},
+     "",
+     std::string("muddle-phrase: option '-w' needs a value\n") + TRY,
+     1,
+     false},
+    {"contain not a word",
+     {"-c", "a b", "ab"},
+     "",
+     std::string("muddle-phrase: invalid word for --contain: 'a b': letters only\n") + TRY,
+     1,
+     false},
+    {"dict and word list",
+     {"-d", ".", "-f", "w", "ab"},
+     "",
+     std::string("muddle-phrase: --dict and --word-list cannot be used together\n") + TRY,
+     1,
+     false},
+    {"missing word list",
+     {"-f", "nothere.txt", "ab"},
+     "",
+     "muddle-phrase: nothere.txt: No such file or directory\n",
+     1,
+     false},
+    {"missing dictionary",
+     {"-d", "nothere", "ab"},
+     "",
+     "muddle-phrase: nothere: No such file or directory\n",
+     1,
+     false},
+    {"no dictionary files",
+     {"-d", ".", "ab"},
+     "",
+     "muddle-phrase: .: no dictionary files (size2.dic, size3.dic, ...)\n",
+     1,
+     false},
+};
+
+TEST(PhraseCli, CasesByteForByte)
+{
+    for (const PhraseCase& c : CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = c.args;
+        if (c.dict) {
+            write_dictionaries(dir.path(), DORM_WORDS, 10);
+            args.insert(args.begin(), {"-d", dir.path()});
+        }
+        const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(c.status, r.status);
+    }
+}
+
+TEST(PhraseCli, HelpListsEveryOption)
+{
+    TempDir dir;
+    const RunResult r = run_program(MUDDLE_PHRASE_PATH, {"--help"}, dir.path());
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0u, r.out.find("Usage: muddle-phrase [OPTION]... PHRASE...\n"));
+    for (const char* option :
+         {"--max-words N", "--min-length N", "--max-length N", "--contain WORD", "--limit N", "--count",
+          "--dict DIR", "--word-list FILE", "--threads N", "--help", "--version"})
+        EXPECT_NE(std::string::npos, r.out.find(option)) << option;
+}
+
+// Records the other programs never match are never used, and a word
+// stored twice counts once.
+TEST(PhraseCli, PassesOverSpoiledAndRepeatedRecords)
+{
+    TempDir dir;
+    write_dictionaries(dir.path(), DORM_WORDS, 10);
+    std::string room_wrong_sum = dictionary_record("room");
+    room_wrong_sum[0] = static_cast<char>(room_wrong_sum[0] + 1);
+    std::string moor_upper = dictionary_record("moor").substr(0, 2) + "mOor";
+    write_file(dir.file("size4.dic"),
+               room_wrong_sum + moor_upper + dictionary_record("room") + dictionary_record("room"));
+    write_file(dir.file("size9.dic"), dictionary_record("dormitory") + dictionary_record("dormitory") + "xy");
+    const RunResult r = run_program(MUDDLE_PHRASE_PATH, {"-d", dir.path(), "dormitory"}, dir.path());
+    EXPECT_EQ("dormitory\ndirty room\ndirty mo or\n", r.out);
+    EXPECT_EQ(0, r.status);
+}
+
+TEST(PhraseCli, UnreadableDictionaryFileIsNamed)
+{
+    TempDir dir;
+    write_dictionaries(dir.path(), DORM_WORDS, 4);
+    ASSERT_EQ(0, std::remove(dir.file("size3.dic").c_str()));
+    ASSERT_EQ(0, mkdir(dir.file("size3.dic").c_str(), 0700));
+    const RunResult r = run_program(MUDDLE_PHRASE_PATH, {"-d", dir.path(), "abab"}, dir.path());
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("muddle-phrase: " + dir.file("size3.dic") + ": Is a directory\n", r.err);
+    EXPECT_EQ(1, r.status);
+}
+
+TEST(PhraseCli, WordListsByTheBuildRules)
+{
+    TempDir dir;
+    // upper case, an apostrophe and a digit are skipped; blanks and a CR
+    // around a word are not part of it; words of any length
+    write_file(dir.file("words.txt"),
+               "Room\nroom's\nr00m\n  room\t\r\nconversationalist\ndirty\nconversationalist\n");
+    RunResult r = run_program(MUDDLE_PHRASE_PATH, {"-f", dir.file("words.txt"), "dirty room"}, dir.path());
+    EXPECT_EQ("dirty room\n", r.out);
+    EXPECT_EQ(0, r.status);
+    r = run_program(MUDDLE_PHRASE_PATH, {"--word-list", dir.file("words.txt"), "conversationalist"},
+                    dir.path());
+    EXPECT_EQ("conversationalist\n", r.out);
+    // several lists, standard input among them
+    write_file(dir.file("more.txt"), "mo\nor\n");
+    r = run_program(
+        "/bin/sh",
+        {"-c", std::string("exec ") + MUDDLE_PHRASE_PATH + " -f words.txt -f - dormitory < more.txt"},
+        dir.path());
+    EXPECT_EQ("dirty room\ndirty mo or\n", r.out);
+    EXPECT_EQ("", r.err);
+}
+
+TEST(PhraseCli, ReadsDictionaryFilesOfAnyLength)
+{
+    if (length_from_name("size17.dic") != 17)
+        GTEST_SKIP() << "dictionary file names stop at size" << length_from_name("size10.dic") << ".dic";
+    TempDir dir;
+    write_dictionaries(dir.path(), {"or"}, 10);
+    write_dictionary(dir.path(), "size17.dic", {"conversationalist"});
+    write_dictionary(dir.path(), "size19.dic", {"conversationalistor"});
+    const RunResult r =
+        run_program(MUDDLE_PHRASE_PATH, {"-d", dir.path(), "conversationalist or"}, dir.path());
+    EXPECT_EQ("conversationalistor\nconversationalist or\n", r.out);
+}
+
+TEST(PhraseCli, DictionaryFromTheEnvironmentOrBesideTheProgram)
+{
+    TempDir dir;
+    write_dictionaries(dir.path(), DORM_WORDS, 10);
+    ASSERT_EQ(0, setenv("MUDDLE_DICT", dir.path().c_str(), 1));
+    RunResult r = run_program(MUDDLE_PHRASE_PATH, {"abab"}, "/");
+    EXPECT_EQ("ab ab\nab ba\nba ba\n", r.out);
+    // an empty MUDDLE_DICT is not set: the build's dict/
+    ASSERT_EQ(0, setenv("MUDDLE_DICT", "", 1));
+    r = run_program(MUDDLE_PHRASE_PATH, {"-w", "2", "dormitory"}, "/");
+    ASSERT_EQ(0, unsetenv("MUDDLE_DICT"));
+    EXPECT_EQ(0u, r.out.find("dormitory\n")) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\ndirty room\n"));
+    EXPECT_EQ(0, r.status);
+}
+
+// An output of many pieces, gathered and written by several threads, is
+// one order: the same whatever the threads, and a limit gives its first
+// lines.
+TEST(PhraseCli, LongOutputKeepsOneOrder)
+{
+    TempDir dir;
+    std::vector<std::string> words;
+    const std::string letters = "aeiorst";
+    for (char a : letters)
+        for (char b : letters) {
+            words.push_back({a, b});
+            for (char c : letters)
+                words.push_back({a, b, c});
+        }
+    write_dictionaries(dir.path(), words, 10);
+    const RunResult all = run_program(MUDDLE_PHRASE_PATH, {"-d", ".", "-j", "4", "aeiorstaeio"}, dir.path());
+    ASSERT_EQ(0, all.status);
+    ASSERT_GT(all.out.size(), 1000000u);
+    EXPECT_EQ(all.out,
+              run_program(MUDDLE_PHRASE_PATH, {"-d", ".", "-j", "1", "aeiorstaeio"}, dir.path()).out);
+    for (const char* threads : {"1", "3", "8"}) {
+        for (std::size_t limit : {30000, 150000, 400000}) {
+            SCOPED_TRACE(std::string(threads) + " threads, limit " + std::to_string(limit));
+            std::size_t end = 0;
+            for (std::size_t line = 0; line < limit; ++line)
+                end = all.out.find('\n', end) + 1;
+            const RunResult first = run_program(
+                MUDDLE_PHRASE_PATH, {"-d", ".", "-j", threads, "-l", std::to_string(limit), "aeiorstaeio"},
+                dir.path());
+            EXPECT_TRUE(first.out == all.out.substr(0, end)) << "the first " << limit << " lines differ";
+        }
+    }
+}
+
+TEST(PhraseCli, FullOutputDevice)
+{
+    TempDir dir;
+    write_dictionaries(dir.path(), DORM_WORDS, 10);
+    RunOptions to_full;
+    to_full.stdout_path = "/dev/full";
+    const RunResult r = run_program(MUDDLE_PHRASE_PATH, {"-d", dir.path(), "dormitory"}, dir.path(), to_full);
+    EXPECT_EQ("muddle-phrase: cannot write standard output: No space left on device\n", r.err);
+    EXPECT_EQ(1, r.status);
+}
+
+// A file that cannot grow past 512 bytes keeps only whole lines.
+TEST(PhraseCli, FailedWriteLeavesOnlyWholeLines)
+{
+    TempDir dir;
+    write_dictionaries(dir.path(), {"abc", "acb", "bac", "bca", "cab", "cba"}, 10);
+    const std::string all = run_program(MUDDLE_PHRASE_PATH, {"-d", ".", "abcabcabc"}, dir.path()).out;
+    ASSERT_GT(all.size(), 512u);
+    const RunResult r = run_program("/bin/sh",
+                                    {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") +
+                                               MUDDLE_PHRASE_PATH + " -d . abcabcabc > out.txt"},
+                                    dir.path());
+    EXPECT_EQ("muddle-phrase: cannot write standard output: File too large\n", r.err);
+    EXPECT_EQ(1, r.status);
+    std::ifstream in(dir.file("out.txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string written = text.str();
+    EXPECT_EQ(all.substr(0, 504), written);
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+// muddle-phrase against a brute-force model on small random dictionaries:
+// every option, each run compared as sets of multisets of words, and the
+// form and order of the lines checked on their own.
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/fixture.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using Anagram = std::vector<std::string>; // words sorted as a line prints them
+using Letters = std::map<char, int>;
+
+Letters letters_of_text(const std::string& text)
+{
+    Letters letters;
+    for (char c : text)
+        ++letters[c];
+    return letters;
+}
+
+bool take(Letters& from, const std::string& word)
+{
+    for (char c : word) {
+        if (--from[c] < 0)
+            return false;
+    }
+    return true;
+}
+
+bool line_order(const std::string& a, const std::string& b)
+{
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+}
+
+struct Query {
+    std::string phrase;
+    int max_words = 4;
+    int min_length = 2;
+    int max_length = 100;
+    std::vector<std::string> contain;
+};
+
+// Every multiset of distinct `words` (repeats allowed) that spells the
+// phrase with the contain words, by plain recursion over the sorted list.
+void model_search(const std::vector<std::string>& words, std::size_t from, const Letters& left,
+                  int words_left, Anagram& chosen, std::set<Anagram>& found)
+{
+    bool empty = true;
+    for (const auto& [c, n] : left)
+        empty = empty && n == 0;
+    if (empty) {
+        Anagram line = chosen;
+        std::sort(line.begin(), line.end(), line_order);
+        found.insert(line);
+        return;
+    }
+    if (words_left == 0)
+        return;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        Letters rest = left;
+        if (!take(rest, words[i]))
+            continue;
+        chosen.push_back(words[i]);
+        model_search(words, i, rest, words_left - 1, chosen, found);
+        chosen.pop_back();
+    }
+}
+
+std::set<Anagram> model(const std::set<std::string>& dictionary, const Query& q)
+{
+    std::set<Anagram> found;
+    Letters left = letters_of_text(q.phrase);
+    for (const std::string& word : q.contain) {
+        if (!take(left, word))
+            return found;
+    }
+    if (q.contain.size() > static_cast<std::size_t>(q.max_words))
+        return found;
+    std::vector<std::string> words;
+    for (const std::string& w : dictionary) {
+        if (static_cast<int>(w.size()) >= q.min_length && static_cast<int>(w.size()) <= q.max_length)
+            words.push_back(w);
+    }
+    Anagram chosen = q.contain;
+    model_search(words, 0, left, q.max_words - static_cast<int>(q.contain.size()), chosen, found);
+    return found;
+}
+
+std::vector<Anagram> parse_lines(const std::string& out)
+{
+    std::vector<Anagram> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        Anagram words;
+        std::istringstream fields(line);
+        std::string w;
+        while (fields >> w)
+            words.push_back(w);
+        lines.push_back(words);
+    }
+    return lines;
+}
+
+// The rules every output holds: whole lines of words joined by one blank,
+// longest first and one length alphabetical, fewer words first, no line
+// twice.
+void expect_form(const std::string& out, const std::vector<Anagram>& lines)
+{
+    ASSERT_TRUE(out.empty() || out.back() == '\n');
+    std::string joined;
+    for (const Anagram& line : lines) {
+        for (std::size_t i = 0; i < line.size(); ++i)
+            joined += line[i] + (i + 1 < line.size() ? " " : "\n");
+        EXPECT_TRUE(std::is_sorted(line.begin(), line.end(), line_order)) << joined;
+    }
+    EXPECT_EQ(out, joined);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_LE(lines[i - 1].size(), lines[i].size());
+    EXPECT_EQ(lines.size(), std::set<Anagram>(lines.begin(), lines.end()).size());
+}
+
+std::string random_word(std::mt19937& rng, const std::string& alphabet, int shortest, int longest)
+{
+    std::uniform_int_distribution<int> length(shortest, longest);
+    std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+    std::string w(static_cast<std::size_t>(length(rng)), 'a');
+    for (char& c : w)
+        c = alphabet[letter(rng)];
+    return w;
+}
+
+struct Source {
+    std::set<std::string> words;   // what the program may use
+    std::vector<std::string> args; // -d DIR or -f FILE
+};
+
+// A dictionary directory with every length to 7, holding `words` twice
+// over in part, and records the programs never match: a wrong letter
+// sum, an upper-case byte.
+Source dictionary_source(std::mt19937& rng, const TempDir& dir, const std::vector<std::string>& words)
+{
+    Source source;
+    std::map<std::size_t, std::string> files;
+    for (std::size_t n = 2; n <= 7; ++n)
+        files[n] = "";
+    for (const std::string& w : words) {
+        files[w.size()] += dictionary_record(w);
+        source.words.insert(w);
+        if (rng() % 4 == 0)
+            files[w.size()] += dictionary_record(w);
+    }
+    // The spoiled words have the letters of good ones, so they would show.
+    for (int spoiled = 0; spoiled < 4; ++spoiled) {
+        std::string w = words[rng() % words.size()];
+        std::reverse(w.begin(), w.end());
+        if (source.words.count(w) != 0)
+            continue;
+        std::string record = dictionary_record(w);
+        if (spoiled % 2 == 0)
+            record[0] = static_cast<char>(record[0] + 1);
+        else
+            record[2] = static_cast<char>(record[2] - 'a' + 'A');
+        files[w.size()] += record;
+    }
+    for (const auto& [n, bytes] : files)
+        write_file(dir.file("size" + std::to_string(n) + ".dic"), bytes);
+    source.args = {"-d", dir.path()};
+    return source;
+}
+
+// A word list of `words`, with lines mkdict build skips (upper case, a
+// digit, blanks) and line ends it takes (CR LF, blanks around a word).
+Source list_source(std::mt19937& rng, const TempDir& dir, const std::vector<std::string>& words)
+{
+    Source source;
+    std::string text;
+    for (const std::string& w : words) {
+        source.words.insert(w);
+        switch (rng() % 5) {
+        case 0:
+            text += " " + w + "\t\r\n";
+            break;
+        case 1:
+            text += w + "\n" + w + "\n";
+            break;
+        case 2:
+            text += static_cast<char>(w[0] - 'a' + 'A') + w.substr(1) + "\n" + w + "\n" + w + "7\n\n";
+            break;
+        default:
+            text += w + "\n";
+        }
+    }
+    write_file(dir.file("words.txt"), text);
+    source.args = {"-f", dir.file("words.txt")};
+    return source;
+}
+
+TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
+{
+    std::mt19937 rng(20261224);
+    const std::string alphabets[] = {"abcde", "aeilnrst", "eorstu", "abcdefghij"};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        const std::string alphabet = alphabets[round % 4];
+        std::vector<std::string> words;
+        const int word_count = 10 + static_cast<int>(rng() % 50);
+        for (int i = 0; i < word_count; ++i)
+            words.push_back(random_word(rng, alphabet, 2, 7));
+        // Words of the same letters, to be used more than once in a line.
+        for (int i = 0; i < word_count / 3; ++i) {
+            std::string w = words[rng() % words.size()];
+            std::shuffle(w.begin(), w.end(), rng);
+            words.push_back(w);
+        }
+        const Source source =
+            round % 3 == 2 ? list_source(rng, dir, words) : dictionary_source(rng, dir, words);
+
+        Query q;
+        const int pieces = 1 + static_cast<int>(rng() % 3);
+        for (int i = 0; i < pieces; ++i)
+            q.phrase += words[rng() % words.size()];
+        if (rng() % 2 == 0)
+            q.phrase += q.phrase;
+        if (rng() % 3 == 0)
+            q.phrase += random_word(rng, alphabet, 1, 3);
+        std::string shown = q.phrase;
+        if (rng() % 2 == 0)
+            shown = "-" + shown.substr(0, 1) + " '" + shown.substr(1) + "!";
+        if (rng() % 3 == 0)
+            shown[shown.size() - 1] =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(shown.back())));
+        std::vector<std::string> args = source.args;
+        q.max_words = 1 + static_cast<int>(rng() % 5);
+        args.insert(args.end(), {"-w", std::to_string(q.max_words)});
+        if (rng() % 3 == 0) {
+            q.min_length = 2 + static_cast<int>(rng() % 3);
+            args.insert(args.end(), {"--min-length", std::to_string(q.min_length)});
+        }
+        if (rng() % 3 == 0) {
+            q.max_length = 2 + static_cast<int>(rng() % 5);
+            args.insert(args.end(), {"-m", std::to_string(q.max_length)});
+        }
+        for (int c = static_cast<int>(rng() % 4); c > 1; --c) {
+            // a dictionary word, or a few of the phrase's letters
+            std::string w =
+                rng() % 2 ? words[rng() % words.size()] : q.phrase.substr(rng() % q.phrase.size(), 2);
+            q.contain.push_back(w);
+            args.insert(args.end(), {"-c", w});
+        }
+        const std::string threads = std::to_string(1 + rng() % 4);
+        args.insert(args.end(), {"-j", threads});
+        args.insert(args.end(), {"--", shown});
+        SCOPED_TRACE(::testing::PrintToString(args));
+
+        const std::set<Anagram> expected = model(source.words, q);
+        const RunResult all = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        ASSERT_EQ(0, all.status) << all.err;
+        const std::vector<Anagram> lines = parse_lines(all.out);
+        expect_form(all.out, lines);
+        EXPECT_EQ(expected, std::set<Anagram>(lines.begin(), lines.end()));
+
+        std::vector<std::string> one_thread = args;
+        one_thread.insert(one_thread.begin(), {"-j", "1"});
+        EXPECT_EQ(all.out, run_program(MUDDLE_PHRASE_PATH, one_thread, dir.path()).out);
+
+        std::vector<std::string> counted = args;
+        counted.insert(counted.begin(), "--count");
+        EXPECT_EQ(std::to_string(expected.size()) + "\n",
+                  run_program(MUDDLE_PHRASE_PATH, counted, dir.path()).out);
+
+        const std::size_t limit = 1 + rng() % 5;
+        std::vector<std::string> limited = args;
+        limited.insert(limited.begin(), {"--limit", std::to_string(limit)});
+        const RunResult first = run_program(MUDDLE_PHRASE_PATH, limited, dir.path());
+        EXPECT_EQ(0, first.status);
+        std::string prefix;
+        for (std::size_t i = 0, at = 0; i < limit && at < all.out.size(); ++i) {
+            const std::size_t end = all.out.find('\n', at) + 1;
+            prefix += all.out.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(prefix, first.out);
+        limited.insert(limited.begin(), "--count");
+        EXPECT_EQ(std::to_string(std::min(limit, expected.size())) + "\n",
+                  run_program(MUDDLE_PHRASE_PATH, limited, dir.path()).out);
+    }
+}
+
+} // namespace
