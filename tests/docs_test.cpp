@@ -34,9 +34,10 @@ struct Example {
     bool prefix_only = false;
 };
 
-const char* const DOCUMENTED_PROGRAMS[] = {MUDDLE_PATH, MUDDLE_SMALL_PATH, GLEANER_PATH, MKDICT_PATH};
+const char* const DOCUMENTED_PROGRAMS[] = {MUDDLE_PATH, MUDDLE_SMALL_PATH, GLEANER_PATH, MUDDLE_PHRASE_PATH,
+                                           MKDICT_PATH};
 
-const char* const MANUAL_PAGES[] = {"man/muddle.1", "man/gleaner.1", "man/mkdict.1"};
+const char* const MANUAL_PAGES[] = {"man/muddle.1", "man/gleaner.1", "man/mkdict.1", "man/muddle-phrase.1"};
 
 std::vector<std::string> lines_of(const std::string& text)
 {
