@@ -33,7 +33,9 @@ class OrderedOutput {
     bool hand_on(std::size_t task, std::string& lines, std::uint64_t count, bool finished);
 
     // Waits until the lines held back fit the bound; false when the run is
-    // to stop.
+    // to stop. Called before a thread takes its next task, never while it
+    // holds one: the lines held can only shrink as the task at the head
+    // is written, and that task must not be left waiting.
     bool wait_for_room();
 
     bool stopping() const;

@@ -88,8 +88,11 @@ TEST(OrderedOutput, WritesPartsInOrderWhateverTheirPieces)
         std::atomic<std::size_t> next{0};
         for (int t = 0; t < 6; ++t) {
             threads.emplace_back([&] {
-                for (std::size_t p; (p = next++) < parts;) {
+                for (;;) {
                     ASSERT_TRUE(out.wait_for_room());
+                    const std::size_t p = next++;
+                    if (p >= parts)
+                        break;
                     for (std::size_t k = 0; k < pieces[p].size(); ++k) {
                         std::string lines = pieces[p][k];
                         ASSERT_TRUE(out.hand_on(p, lines, 1, k + 1 == pieces[p].size()));
