@@ -24,7 +24,6 @@ struct Step {
     std::string path;      // DIR/sizeN.dic
     std::string temporary; // the new file to rename to `path`; empty: `path` is removed
     std::string backup;    // a second name of the earlier file; empty when there is none
-    bool done = false;
 };
 
 } // namespace
@@ -204,15 +203,13 @@ static void undo_step(const Step& step)
     }
 }
 
-// Ends a failed step: the steps done are undone, last first, and the run
-// ends with status 1.
-[[noreturn]] static void roll_back(std::vector<Step>& steps, const Step& failed)
+// Ends a failed step, steps[failed]: the steps before it, all done, are
+// undone, last first, and the run ends with status 1.
+[[noreturn]] static void roll_back(std::vector<Step>& steps, std::size_t failed)
 {
-    std::fprintf(stderr, "mkdict: %s: %s\n", failed.path.c_str(), std::strerror(errno));
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-        if (step->done)
-            undo_step(*step);
-    }
+    std::fprintf(stderr, "mkdict: %s: %s\n", steps[failed].path.c_str(), std::strerror(errno));
+    while (failed > 0)
+        undo_step(steps[--failed]);
     std::exit(1);
 }
 
@@ -229,7 +226,8 @@ static sigset_t ending_signals()
 
 static void put_in_place(std::vector<Step>& steps)
 {
-    for (Step& step : steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
         // From here on the second name may be the only one of the earlier file.
         forget_spare(step.backup);
         if (!take_step(step)) {
@@ -237,10 +235,9 @@ static void put_in_place(std::vector<Step>& steps)
             if (!step.backup.empty())
                 spare_files.push_back(step.backup);
             errno = error;
-            roll_back(steps, step);
+            roll_back(steps, i);
         }
         forget_spare(step.temporary);
-        step.done = true;
     }
 }
 

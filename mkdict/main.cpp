@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -65,11 +64,11 @@ static void report_out_of_memory()
 
 int main(int argc, char** argv)
 {
-    std::set_new_handler(report_out_of_memory);
     // Past a file-size limit a write then fails, and the run ends with its
-    // own message and its temporary files removed.
-    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
-        fail("mkdict: cannot ignore SIGXFSZ\n");
+    // own message and its temporary files removed; memory running out ends
+    // it with mkdict's own message.
+    start_run();
+    std::set_new_handler(report_out_of_memory);
     const Invocation invocation = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     if (invocation.command == Command::HELP)
         std::fputs(USAGE, stdout);

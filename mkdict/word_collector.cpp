@@ -16,8 +16,8 @@ void WordCollector::add_text(std::string_view text)
         add_line(text.substr(0, end));
         if (end == std::string_view::npos)
             break;
-        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-        text.remove_prefix(end + (crlf ? 2 : 1));
+        // The empty line between the CR and the LF of a CRLF is blank.
+        text.remove_prefix(end + 1);
     }
 }
 
