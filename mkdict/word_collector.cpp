@@ -5,20 +5,9 @@ WordCollector::WordCollector(const FilterRules& rules, bool keep_duplicates)
 {
 }
 
-static constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
-
 void WordCollector::add_text(std::string_view text)
 {
-    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
-        text.remove_prefix(BYTE_ORDER_MARK.size());
-    while (!text.empty()) {
-        const std::string_view::size_type end = text.find_first_of("\r\n");
-        add_line(text.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        // The empty line between the CR and the LF of a CRLF is blank.
-        text.remove_prefix(end + 1);
-    }
+    for_each_line(text, [this](std::string_view line) { add_line(line); });
 }
 
 void WordCollector::add_line(std::string_view line)

@@ -15,15 +15,30 @@ struct SkipCounts {
     long duplicate = 0; // copies of a word already kept
 };
 
+// Calls `take(line)` for every line of `text`, the contents of one word
+// list: a UTF-8 byte-order mark at its start is passed over, lines end with
+// "\n", "\r\n" or a lone "\r" (the empty line between the CR and the LF of
+// a CRLF is blank), and a last line without a line end counts too.
+template <typename Take> void for_each_line(std::string_view text, Take take)
+{
+    constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
+    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
+        text.remove_prefix(BYTE_ORDER_MARK.size());
+    while (!text.empty()) {
+        const std::string_view::size_type end = text.find_first_of("\r\n");
+        take(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
 // Gathers the words that a dictionary keeps from the lines of word lists,
 // per length and in the order the lines come.
 class WordCollector {
   public:
     WordCollector(const FilterRules& rules, bool keep_duplicates);
 
-    // Takes every line of `text`, the contents of one word list: a UTF-8
-    // byte-order mark at its start is passed over, lines end with "\n",
-    // "\r\n" or a lone "\r", and a last line without a line end counts too.
+    // Takes every line of `text`, the contents of one word list, as
+    // for_each_line() finds them.
     void add_text(std::string_view text);
 
     // Takes one line, holding no '\n' (a CR at its end is dropped).

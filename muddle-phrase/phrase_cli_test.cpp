@@ -257,6 +257,19 @@ TEST(PhraseCli, WordListsByTheBuildRules)
     EXPECT_EQ("", r.err);
 }
 
+TEST(PhraseCli, WordListsEndLinesAsTheBuildDoes)
+{
+    TempDir dir;
+    // a byte-order mark before the first word; lone CRs as line ends
+    write_file(dir.file("words.txt"), "\xef\xbb\xbf"
+                                      "dirty\rroom\rmoor");
+    const RunResult r =
+        run_program(MUDDLE_PHRASE_PATH, {"-f", dir.file("words.txt"), "dormitory"}, dir.path());
+    EXPECT_EQ("dirty moor\ndirty room\n", r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, r.status);
+}
+
 TEST(PhraseCli, ReadsDictionaryFilesOfAnyLength)
 {
     if (length_from_name("size17.dic") != 17)

@@ -294,16 +294,10 @@ std::vector<std::string> word_list_words(const std::vector<std::string>& paths, 
     std::vector<char> text;
     for (const std::string& path : paths) {
         const std::string_view contents = map_whole(path, text);
-        std::string_view rest = contents;
-        while (!rest.empty()) {
-            const std::string_view::size_type end = rest.find('\n');
-            const std::string_view line = rest.substr(0, end);
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            if (line.size() >= 2 && !budget.line_pair_fit(line.data()))
-                continue;
-            if (!exceeds(line, budget))
+        for_each_line(contents, [&](std::string_view line) {
+            if ((line.size() < 2 || budget.line_pair_fit(line.data())) && !exceeds(line, budget))
                 collector.add_line(line);
-        }
+        });
         unmap(path, contents, text);
     }
     std::vector<std::string> words;
