@@ -294,7 +294,6 @@ class DeadEnds {
     std::size_t used_ = 0;
 };
 
-// The first step of a search with `words` words: signature `first`.
 // A task: the anagrams of `words` words whose first `steps` steps are
 // `picks`. The tasks of a search, in order, are the search's steps in
 // order, so their lines come in the same order however they are cut.
@@ -597,15 +596,15 @@ void run_search(const PhraseSearch& search)
         letter_count += c;
     const int most_words = search.max_words - static_cast<int>(search.contain.size());
     if (letter_count == 0) {
-        // The contain words hold every letter: they are the one anagram.
-        const bool one = most_words >= 0;
+        // The contain words hold every letter: they are the one anagram
+        // (the entry has made sure that they are not too many).
         if (search.count_only) {
-            print_count(one ? 1 : 0);
+            print_count(1);
             return;
         }
         OrderedOutput out({1}, -1, false);
         std::string line;
-        for (std::size_t i = 0; one && i < ix.contain_ranks.size(); ++i) {
+        for (std::size_t i = 0; i < ix.contain_ranks.size(); ++i) {
             line += *ix.by_rank[ix.contain_ranks[i]];
             line += i + 1 < ix.contain_ranks.size() ? ' ' : '\n';
         }
@@ -702,16 +701,13 @@ void run_search(const PhraseSearch& search)
     }
     for (std::thread& thread : pool)
         thread.join();
-    out.end_progress();
-    if (search.count_only) {
-        std::uint64_t total = 0;
-        for (std::uint64_t t : totals)
-            total = saturating_add(total, t);
-        if (search.limit >= 0)
-            total = std::min<std::uint64_t>(total, static_cast<std::uint64_t>(search.limit));
-        out.finish();
-        print_count(total);
-        return;
-    }
     out.finish();
+    if (!search.count_only)
+        return;
+    std::uint64_t total = 0;
+    for (std::uint64_t t : totals)
+        total = saturating_add(total, t);
+    if (search.limit >= 0)
+        total = std::min<std::uint64_t>(total, static_cast<std::uint64_t>(search.limit));
+    print_count(total);
 }

@@ -177,10 +177,8 @@ static bool exceeds(std::string_view line, Budget& budget)
 
 static bool within(const std::string& word, const WordBound& bound, Budget& budget)
 {
-    LetterCounts counts;
     const int length = static_cast<int>(word.size());
-    return length >= bound.min_length && length <= bound.max_length && letters_of(word.c_str(), counts) &&
-           fits(word.data(), word.size(), budget);
+    return length >= bound.min_length && length <= bound.max_length && fits(word.data(), word.size(), budget);
 }
 
 // The words each once, longest first and one length in alphabetical
