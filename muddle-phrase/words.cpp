@@ -20,14 +20,12 @@
     fail("muddle-phrase: %s: %s\n", what.c_str(), std::strerror(error));
 }
 
-// Reads the whole contents of `path`, or of standard input when it is
-// "-", into `contents`, whose space is kept from one call to the next.
-static void read_whole(const std::string& path, std::vector<char>& contents)
+// Reads the whole contents of `fd`, opened from `path` ("-" for standard
+// input), into `contents`, whose space is kept from one call to the next,
+// and closes it unless it is standard input.
+static void read_whole(int fd, const std::string& path, std::vector<char>& contents)
 {
     const bool standard_input = path == "-";
-    const int fd = standard_input ? 0 : open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        fail_on(path, errno);
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
         contents.capacity() < static_cast<std::size_t>(info.st_size) + 1)
@@ -57,7 +55,7 @@ static void read_whole(const std::string& path, std::vector<char>& contents)
 static std::string_view map_whole(const std::string& path, std::vector<char>& buffer)
 {
     if (path == "-") {
-        read_whole(path, buffer);
+        read_whole(STDIN_FILENO, path, buffer);
         return {buffer.data(), buffer.size()};
     }
     const int fd = open(path.c_str(), O_RDONLY);
@@ -75,9 +73,9 @@ static std::string_view map_whole(const std::string& path, std::vector<char>& bu
             fail_on(path, errno);
         return {static_cast<const char*>(mapped), static_cast<std::size_t>(info.st_size)};
     }
-    if (close(fd) != 0)
-        fail_on(path, errno);
-    read_whole(path, buffer);
+    // Read from the descriptor open already: a named pipe opened again
+    // would wait for a writer that has come and gone.
+    read_whole(fd, path, buffer);
     return {buffer.data(), buffer.size()};
 }
 
