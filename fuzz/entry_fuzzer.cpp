@@ -137,7 +137,7 @@ LetterCounts unbounded()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     end_runs_by_throwing();
-    enter_scratch_directory();
+    make_scratch_directory();
     for (int length = SHORTEST_WORD_LENGTH; length <= MAX_WORD_LENGTH; ++length) {
         std::string bytes;
         for (const char* word : DICTIONARY_WORDS) {
@@ -146,8 +146,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         }
         write_scratch_file(DICT_NAMES[length], bytes);
     }
+    // libFuzzer passes over what this function returns.
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        return 1;
+        fuzz_harness_failed("cannot send standard output to /dev/null");
     return 0;
 }
 

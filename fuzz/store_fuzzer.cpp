@@ -2,7 +2,8 @@
 // with each store. For every target the store must return exactly the words
 // that a plain scan of the file's whole records finds, in file order; both
 // builds are held to the same scan, so the two stores agree. The store's
-// narrowing must never rule out letters that some matching word has.
+// narrowing must never rule out letters that some matching word has, and
+// no store may end the run: every file is a regular one the harness wrote.
 //
 // The input: byte 0 picks the length ('2' for 2, on up to the longest of the
 // build, then round again), byte 1 holds the flags below as bits of the
@@ -154,20 +155,12 @@ void check_narrowing(int length, const LetterCounts& counts, bool some_word_matc
         FUZZ_CHECK(single == counts);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    end_runs_by_throwing();
-    enter_scratch_directory();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// Holds the store to the plain scan on one input.
+void check_store(const std::uint8_t* data, std::size_t size)
 {
     Input input;
     if (!read_input(data, size, input))
-        return 0;
+        return;
     if ((input.flags & REPEAT) && !input.file.empty())
         repeat(input.file, REPEAT_UNIT_BYTES * (1 + (input.flags >> 4)));
     if (input.flags & FIX_LETTER_SUMS)
@@ -188,6 +181,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(scan(input.length) == expected);
         check_narrowing(input.length, counts, !expected.empty());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    end_runs_by_throwing();
+    make_scratch_directory();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    try {
+        check_store(data, size);
+    } catch (const RunEnded& ended) {
+        fuzz_run_ended(ended, __FILE__, __LINE__);
     }
     return 0;
 }
