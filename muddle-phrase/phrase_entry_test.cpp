@@ -248,6 +248,10 @@ std::string progress_shown(const ProgressCase& c, const std::string& dir, double
 
 TEST(PhraseEntry, ProgressOnlyWhereItHelps)
 {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    close(terminal);
     TempDir dir;
     std::string words;
     const std::string letters = "aeiorst";
