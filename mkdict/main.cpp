@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     // it with mkdict's own message.
     start_run();
     std::set_new_handler(report_out_of_memory);
-    const Invocation invocation = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    const Invocation invocation = parse_mkdict_command_line(std::vector<std::string>(argv + 1, argv + argc));
     if (invocation.command == Command::HELP)
         std::fputs(USAGE, stdout);
     else if (invocation.command == Command::VERSION)

@@ -579,4 +579,37 @@ TEST(Mkdict, HelpGoesToStandardOutput)
     EXPECT_EQ(Names{}, entries(dir.path()));
 }
 
+// Option mistakes in muddle-phrase's words, the option named as typed.
+const ListFailureCase OPTION_MISTAKES[] = {
+    {"value to a flag", {"build", "--fold-case=x"}, "mkdict: option '--fold-case' takes no value\n"},
+    {"value to help", {"--help=x"}, "mkdict: option '--help' takes no value\n"},
+    {"ambiguous start",
+     {"build", "--fold"},
+     "mkdict: option '--fold' is ambiguous (--fold-case, --fold-accents)\n"},
+    {"start without its value", {"build", "--out"}, "mkdict: option '--out' needs a value\n"},
+    {"short without its value", {"list", "f", "-l"}, "mkdict: option '-l' needs a value\n"},
+    {"unknown long", {"check", "--bogus=1"}, "mkdict: unknown option '--bogus'\n"},
+    {"unknown short", {"build", "-q"}, "mkdict: unknown option '-q'\n"},
+};
+
+TEST(Mkdict, OptionsAsGetoptLongReadsThem)
+{
+    TempDir dir;
+    for (const ListFailureCase& c : OPTION_MISTAKES) {
+        SCOPED_TRACE(c.name);
+        const Result r = mkdict(dir.path(), c.args);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err + "Try 'mkdict --help'.\n"s, r.err);
+        EXPECT_EQ(1, r.status);
+    }
+    // Options after the operands, starts of long names and bundles, even
+    // under POSIXLY_CORRECT.
+    ASSERT_EQ(0, setenv("POSIXLY_CORRECT", "1", 1));
+    const Result r = mkdict(dir.path(), {"build", "-", "--out", "d", "-fa"}, "Tea\ncaf\xc3\xa9\n");
+    ASSERT_EQ(0, unsetenv("POSIXLY_CORRECT"));
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("tea"s, read_file(dir.file("d/size3.dic")).substr(2));
+    EXPECT_EQ("cafe"s, read_file(dir.file("d/size4.dic")).substr(2));
+}
+
 } // namespace

@@ -1,19 +1,14 @@
 #include "options.h"
 
+#include "dict/command_line.h"
 #include "dict/dictionary.h"
-#include "dict/errors.h"
 #include "records.h"
 
 namespace {
 
-struct KnownOption {
-    const char* short_name; // "-o"
-    const char* long_name;  // "--output"
-    bool takes_value;
-};
-
 struct Option {
-    std::string long_name;
+    int id;
+    std::string long_name; // "--output", for messages
     std::string value;
 };
 
@@ -25,76 +20,65 @@ struct Arguments {
 
 } // namespace
 
-const KnownOption HELP_OPTION = {"-h", "--help", false};
-const KnownOption OUTPUT_OPTION = {"-o", "--output", true};
-const KnownOption MAX_LENGTH_OPTION = {"-m", "--max-length", true};
-const KnownOption FOLD_CASE_OPTION = {"-f", "--fold-case", false};
-const KnownOption FOLD_ACCENTS_OPTION = {"-a", "--fold-accents", false};
-const KnownOption KEEP_DUPLICATES_OPTION = {"-d", "--keep-duplicates", false};
-const KnownOption LENGTH_OPTION = {"-l", "--length", true};
+enum { VERSION_OPTION = 256 };
 
-const std::vector<KnownOption> BUILD_OPTIONS = {HELP_OPTION,         OUTPUT_OPTION,
-                                                MAX_LENGTH_OPTION,   FOLD_CASE_OPTION,
-                                                FOLD_ACCENTS_OPTION, KEEP_DUPLICATES_OPTION};
-const std::vector<KnownOption> CHECK_OPTIONS = {HELP_OPTION, MAX_LENGTH_OPTION};
-const std::vector<KnownOption> LIST_OPTIONS = {HELP_OPTION, LENGTH_OPTION};
+const CommandOption HELP_OPTION = {'h', "help", false};
+const CommandOption OUTPUT_OPTION = {'o', "output", true};
+const CommandOption MAX_LENGTH_OPTION = {'m', "max-length", true};
+const CommandOption FOLD_CASE_OPTION = {'f', "fold-case", false};
+const CommandOption FOLD_ACCENTS_OPTION = {'a', "fold-accents", false};
+const CommandOption KEEP_DUPLICATES_OPTION = {'d', "keep-duplicates", false};
+const CommandOption LENGTH_OPTION = {'l', "length", true};
+
+const std::vector<CommandOption> BUILD_OPTIONS = {HELP_OPTION,         OUTPUT_OPTION,
+                                                  MAX_LENGTH_OPTION,   FOLD_CASE_OPTION,
+                                                  FOLD_ACCENTS_OPTION, KEEP_DUPLICATES_OPTION};
+const std::vector<CommandOption> CHECK_OPTIONS = {HELP_OPTION, MAX_LENGTH_OPTION};
+const std::vector<CommandOption> LIST_OPTIONS = {HELP_OPTION, LENGTH_OPTION};
+// In place of a command.
+const std::vector<CommandOption> MKDICT_OPTIONS = {HELP_OPTION, {VERSION_OPTION, "version", false}};
 
 [[noreturn]] static void usage_error(const std::string& problem)
 {
-    fail("mkdict: %s\nTry 'mkdict --help'.\n", problem.c_str());
+    usage_failure("mkdict", problem);
 }
 
-static const KnownOption* find_option(const std::string& name, const std::vector<KnownOption>& known)
-{
-    for (const KnownOption& option : known) {
-        if (name == option.short_name || name == option.long_name)
-            return &option;
+// The arguments of a command line, as getopt_long takes them: its first
+// word stands where the program name would.
+class ArgumentWords {
+  public:
+    explicit ArgumentWords(const std::vector<std::string>& words) : words_(words)
+    {
+        for (std::string& word : words_)
+            pointers_.push_back(&word[0]);
+        pointers_.push_back(nullptr);
     }
-    return nullptr;
-}
+    int count() const { return static_cast<int>(words_.size()); }
+    char** words() { return pointers_.data(); }
 
-static bool is_option(const std::string& arg)
-{
-    return arg.size() > 1 && arg[0] == '-';
-}
+  private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
 
-// Reads the option that args[i] starts, taking its value from args[i + 1]
-// when it has one there, and moves i onto the option's last argument.
-static Option read_option(const std::vector<std::string>& args, std::size_t& i,
-                          const std::vector<KnownOption>& known)
-{
-    const std::string& arg = args[i];
-    const std::string::size_type equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
-    const std::string name = arg.substr(0, equals);
-    const KnownOption* option = find_option(name, known);
-    if (option == nullptr)
-        usage_error("unknown option '" + name + "'");
-    if (equals != std::string::npos && !option->takes_value)
-        usage_error("option '" + name + "' takes no value");
-    if (equals != std::string::npos)
-        return {option->long_name, arg.substr(equals + 1)};
-    if (!option->takes_value)
-        return {option->long_name, ""};
-    if (++i == args.size())
-        usage_error("option '" + name + "' needs a value");
-    return {option->long_name, args[i]};
-}
-
-// Reads args[first..] into options, in long form, and operands.
-static Arguments read_arguments(const std::vector<std::string>& args, std::size_t first,
-                                const std::vector<KnownOption>& known)
+// Reads args[1..] into options, in long form, and operands.
+static Arguments read_arguments(const std::vector<std::string>& args, const std::vector<CommandOption>& known)
 {
     Arguments read;
-    bool options_ended = false;
-    for (std::size_t i = first; i < args.size(); ++i) {
-        if (options_ended || !is_option(args[i])) {
-            read.operands.push_back(args[i]);
-        } else if (args[i] == "--") {
-            options_ended = true;
-        } else {
-            read.options.push_back(read_option(args, i, known));
-            read.help = read.help || read.options.back().long_name == HELP_OPTION.long_name;
+    ArgumentWords words(args);
+    CommandLine line("mkdict", words.count(), words.words(), known);
+    CommandArgument arg;
+    while (line.next(arg)) {
+        if (arg.id == CommandArgument::OPERAND) {
+            read.operands.push_back(arg.value);
+            continue;
         }
+        for (const CommandOption& option : known) {
+            if (option.id == arg.id)
+                read.options.push_back(
+                    {option.id, std::string("--") + option.long_name, arg.value ? arg.value : ""});
+        }
+        read.help = read.help || arg.id == HELP_OPTION.id;
     }
     return read;
 }
@@ -118,15 +102,15 @@ static BuildOptions build_options(const Arguments& read)
 {
     BuildOptions build;
     for (const Option& option : read.options) {
-        if (option.long_name == OUTPUT_OPTION.long_name)
+        if (option.id == OUTPUT_OPTION.id)
             build.output_dir = option.value;
-        else if (option.long_name == MAX_LENGTH_OPTION.long_name)
+        else if (option.id == MAX_LENGTH_OPTION.id)
             build.max_length = parse_length(option);
-        else if (option.long_name == FOLD_CASE_OPTION.long_name)
+        else if (option.id == FOLD_CASE_OPTION.id)
             build.fold_case = true;
-        else if (option.long_name == FOLD_ACCENTS_OPTION.long_name)
+        else if (option.id == FOLD_ACCENTS_OPTION.id)
             build.fold_accents = true;
-        else if (option.long_name == KEEP_DUPLICATES_OPTION.long_name)
+        else if (option.id == KEEP_DUPLICATES_OPTION.id)
             build.keep_duplicates = true;
     }
     if (build.output_dir.empty())
@@ -139,7 +123,7 @@ static CheckOptions check_options(const Arguments& read)
 {
     CheckOptions check;
     for (const Option& option : read.options) {
-        if (option.long_name == MAX_LENGTH_OPTION.long_name)
+        if (option.id == MAX_LENGTH_OPTION.id)
             check.max_length = parse_length(option);
     }
     if (read.operands.size() > 1)
@@ -153,7 +137,7 @@ static ListOptions list_options(const Arguments& read)
 {
     ListOptions list;
     for (const Option& option : read.options) {
-        if (option.long_name == LENGTH_OPTION.long_name)
+        if (option.id == LENGTH_OPTION.id)
             list.length = parse_length(option);
     }
     if (read.operands.empty())
@@ -162,26 +146,31 @@ static ListOptions list_options(const Arguments& read)
     return list;
 }
 
-Invocation parse_command_line(const std::vector<std::string>& args)
+// A command word that is an option: --help or --version.
+static Command command_option(const std::string& word)
+{
+    const Arguments read = read_arguments({"mkdict", word}, MKDICT_OPTIONS);
+    return read.help ? Command::HELP : Command::VERSION;
+}
+
+Invocation parse_mkdict_command_line(const std::vector<std::string>& args)
 {
     Invocation invocation;
     if (args.empty())
         usage_error("missing command");
     const std::string& command = args[0];
-    if (command == HELP_OPTION.short_name || command == HELP_OPTION.long_name)
-        return invocation;
-    if (command == "--version") {
-        invocation.command = Command::VERSION;
+    if (command.size() > 1 && command[0] == '-' && command != "--") {
+        invocation.command = command_option(command);
     } else if (command == "build") {
-        const Arguments read = read_arguments(args, 1, BUILD_OPTIONS);
+        const Arguments read = read_arguments(args, BUILD_OPTIONS);
         if (!read.help)
             invocation = {Command::BUILD, build_options(read), {}, {}};
     } else if (command == "check") {
-        const Arguments read = read_arguments(args, 1, CHECK_OPTIONS);
+        const Arguments read = read_arguments(args, CHECK_OPTIONS);
         if (!read.help)
             invocation = {Command::CHECK, {}, check_options(read), {}};
     } else if (command == "list") {
-        const Arguments read = read_arguments(args, 1, LIST_OPTIONS);
+        const Arguments read = read_arguments(args, LIST_OPTIONS);
         if (!read.help)
             invocation = {Command::LIST, {}, {}, list_options(read)};
     } else {

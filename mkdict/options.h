@@ -18,9 +18,9 @@ struct Invocation {
 };
 
 // Reads the arguments after the program name: a command word, then its
-// options and operands in any order. An option's value is the next
-// argument, or follows "=" in the long form ("--max-length=8"); "--" ends
-// the options and "-" is an operand. "-h" or "--help" anywhere asks for the
-// help. A usage error ends the run with "mkdict: PROBLEM\nTry 'mkdict
+// options and operands in any order, by the rules of dict/command_line.h
+// ("--max-length=8", "-m8", "-fa", "--fold-c"). "-h" or "--help" anywhere
+// asks for the help, and "--help" or "--version" may stand for the
+// command. A usage error ends the run with "mkdict: PROBLEM\nTry 'mkdict
 // --help'.\n" on standard error and status 1.
-Invocation parse_command_line(const std::vector<std::string>& args);
+Invocation parse_mkdict_command_line(const std::vector<std::string>& args);

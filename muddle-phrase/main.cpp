@@ -1,7 +1,11 @@
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <sched.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -29,11 +33,19 @@ static const char USAGE[] = "Usage: muddle-phrase [OPTION]... PHRASE...\n"
                             "                        rules of mkdict build (- is standard input; may be\n"
                             "                        repeated)\n"
                             "  -j, --threads N       search with N threads (default: one per core)\n"
+                            "      --progress        draw the progress line even when standard output\n"
+                            "                        is a pipe\n"
+                            "      --no-progress     never draw the progress line\n"
                             "  -h, --help            print this help and exit\n"
                             "  -V, --version         print the version and exit\n"
                             "\n"
                             "Without -d or -f, the dictionary is the directory $MUDDLE_DICT, else the\n"
                             "default dictionary installed with the program.\n"
+                            "\n"
+                            "A search that takes over half a second draws a progress line on standard\n"
+                            "error when that is a terminal and standard output is not a pipe, whose\n"
+                            "reader may share the screen; the last of --progress and --no-progress\n"
+                            "given decides instead. Never when standard error is not a terminal.\n"
                             "\n"
                             "Exit status is 0 when the search ran to its end (found anything or not)\n"
                             "and 1 on any error.\n";
@@ -68,31 +80,56 @@ static bool take_contained(const std::vector<std::string>& contain, LetterCounts
     return true;
 }
 
+// Writes `text` and what standard output holds; a failed write ends the run.
+static void print_all(const char* text)
+{
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
+        fail("muddle-phrase: cannot write standard output: %s\n", std::strerror(errno));
+}
+
 static void print_nothing(bool count)
 {
-    if (count && std::puts("0") < 0)
-        fail("muddle-phrase: cannot write standard output\n");
-    if (std::fflush(stdout) != 0)
-        fail("muddle-phrase: cannot write standard output\n");
+    print_all(count ? "0\n" : "");
+}
+
+// The progress line is redrawn with carriage returns, so it goes only to a
+// terminal; and by default not while a pipe takes the output, since its
+// reader (less, head, grep) may draw on the same screen.
+static bool show_progress(Progress choice)
+{
+    if (choice == Progress::OFF || isatty(STDERR_FILENO) != 1)
+        return false;
+    if (choice == Progress::ON)
+        return true;
+    struct stat out;
+    return fstat(STDOUT_FILENO, &out) == 0 && !S_ISFIFO(out.st_mode) && !S_ISSOCK(out.st_mode);
+}
+
+static int letter_total(const LetterCounts& letters)
+{
+    int total = 0;
+    for (int count : letters)
+        total += count;
+    return total;
 }
 
 int main(int argc, char** argv)
 {
+    // A write past a file-size limit then fails (EFBIG) and is reported.
+    start_run();
     std::set_new_handler(report_out_of_memory);
-    const PhraseOptions options = parse_command_line(argc, argv);
+    const PhraseOptions options = parse_phrase_command_line(argc, argv);
     if (options.help || options.version) {
-        std::fputs(options.help ? USAGE : "muddle-phrase " MUDDLE_PHRASE_VERSION "\n", stdout);
-        print_nothing(false);
+        print_all(options.help ? USAGE : "muddle-phrase " MUDDLE_PHRASE_VERSION "\n");
         return 0;
     }
     PhraseSearch search;
     search.letters = options.letters;
     search.contain = options.contain;
-    search.max_words = options.max_words;
     search.limit = options.limit;
     search.count_only = options.count;
     search.threads = options.threads > 0 ? options.threads : cores();
-    search.show_progress = isatty(STDERR_FILENO) == 1;
+    search.show_progress = show_progress(options.progress);
     if (!take_contained(options.contain, search.letters)) {
         print_nothing(options.count);
         return 0;
@@ -102,6 +139,10 @@ int main(int argc, char** argv)
         print_nothing(options.count);
         return 0;
     }
+    // No anagram has more words than letters, and the search's memory
+    // grows with the words it may hold.
+    search.max_words =
+        std::min(options.max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters));
     const WordBound bound{search.letters, options.min_length, options.max_length};
     search.words =
         options.word_lists.empty()

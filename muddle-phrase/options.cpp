@@ -4,13 +4,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <getopt.h>
 
-#include "dict/errors.h"
+#include "dict/command_line.h"
 
 [[noreturn]] static void usage_error(const std::string& problem)
 {
-    fail("muddle-phrase: %s\nTry 'muddle-phrase --help'.\n", problem.c_str());
+    usage_failure("muddle-phrase", problem);
 }
 
 static bool is_ascii_punctuation(unsigned char c)
@@ -73,52 +72,70 @@ static std::string contain_word(const char* text)
     return word;
 }
 
-enum { COUNT_OPTION = 1000 };
+enum { COUNT_OPTION = 256, PROGRESS_OPTION, NO_PROGRESS_OPTION };
 
-static const option LONG_OPTIONS[] = {
-    {"max-words", required_argument, nullptr, 'w'},  {"min-length", required_argument, nullptr, 'n'},
-    {"max-length", required_argument, nullptr, 'm'}, {"contain", required_argument, nullptr, 'c'},
-    {"limit", required_argument, nullptr, 'l'},      {"count", no_argument, nullptr, COUNT_OPTION},
-    {"dict", required_argument, nullptr, 'd'},       {"word-list", required_argument, nullptr, 'f'},
-    {"threads", required_argument, nullptr, 'j'},    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0},
+static const std::vector<CommandOption> PHRASE_OPTIONS = {
+    {'w', "max-words", true},
+    {'n', "min-length", true},
+    {'m', "max-length", true},
+    {COUNT_OPTION, "count", false},
+    {'c', "contain", true},
+    {'l', "limit", true},
+    {'d', "dict", true},
+    {'f', "word-list", true},
+    {'j', "threads", true},
+    {PROGRESS_OPTION, "progress", false},
+    {NO_PROGRESS_OPTION, "no-progress", false},
+    {'h', "help", false},
+    {'V', "version", false},
 };
 
-PhraseOptions parse_command_line(int argc, char** argv)
+PhraseOptions parse_phrase_command_line(int argc, char** argv)
 {
     PhraseOptions options;
-    opterr = 0;
-    int c;
-    while ((c = getopt_long(argc, argv, ":w:n:m:c:l:d:f:j:hV", LONG_OPTIONS, nullptr)) != -1) {
-        switch (c) {
+    std::vector<const char*> phrase;
+    CommandLine line("muddle-phrase", argc, argv, PHRASE_OPTIONS);
+    CommandArgument arg;
+    while (line.next(arg)) {
+        const char* value = arg.value;
+        switch (arg.id) {
+        case CommandArgument::OPERAND:
+            phrase.push_back(value);
+            break;
         case 'w':
-            options.max_words = static_cast<int>(parse_number(optarg, "--max-words", 1, INT_MAX));
+            options.max_words = static_cast<int>(parse_number(value, "--max-words", 1, INT_MAX));
             break;
         case 'n':
-            options.min_length = static_cast<int>(parse_number(optarg, "--min-length", 1, INT_MAX));
+            options.min_length = static_cast<int>(parse_number(value, "--min-length", 1, INT_MAX));
             break;
         case 'm':
-            options.max_length = static_cast<int>(parse_number(optarg, "--max-length", 1, INT_MAX));
+            options.max_length = static_cast<int>(parse_number(value, "--max-length", 1, INT_MAX));
             break;
         case 'c':
-            options.contain.push_back(contain_word(optarg));
+            options.contain.push_back(contain_word(value));
             break;
         case 'l':
-            options.limit = parse_number(optarg, "--limit", 1, LLONG_MAX);
+            options.limit = parse_number(value, "--limit", 1, LLONG_MAX);
             break;
         case COUNT_OPTION:
             options.count = true;
             break;
         case 'd':
-            options.dict_dir = optarg;
+            options.dict_dir = value;
             if (options.dict_dir.empty())
                 usage_error("--dict needs a directory");
             break;
         case 'f':
-            options.word_lists.push_back(optarg);
+            options.word_lists.push_back(value);
             break;
         case 'j':
-            options.threads = static_cast<int>(parse_number(optarg, "--threads", 1, 1024));
+            options.threads = static_cast<int>(parse_number(value, "--threads", 1, 1024));
+            break;
+        case PROGRESS_OPTION:
+            options.progress = Progress::ON;
+            break;
+        case NO_PROGRESS_OPTION:
+            options.progress = Progress::OFF;
             break;
         case 'h':
             options.help = true;
@@ -126,22 +143,16 @@ PhraseOptions parse_command_line(int argc, char** argv)
         case 'V':
             options.version = true;
             return options;
-        case ':':
-            usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
-        default:
-            if (optopt != 0)
-                usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-            usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
     if (!options.dict_dir.empty() && !options.word_lists.empty())
         usage_error("--dict and --word-list cannot be used together");
-    if (optind == argc)
+    if (phrase.empty())
         usage_error("no phrase given");
-    for (int i = optind; i < argc; ++i) {
-        const int bad = add_phrase_letters(argv[i], options.letters);
+    for (const char* word : phrase) {
+        const int bad = add_phrase_letters(word, options.letters);
         if (bad >= 0)
-            usage_error("invalid character " + shown_byte(bad) + " in the phrase '" + argv[i] + "'");
+            usage_error("invalid character " + shown_byte(bad) + " in the phrase '" + word + "'");
     }
     int total = 0;
     for (int i = 0; i < ALPHABET_SIZE; ++i) {

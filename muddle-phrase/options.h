@@ -5,6 +5,9 @@
 
 #include "dict/dictionary.h"
 
+// --progress, --no-progress or neither.
+enum class Progress { AUTO, ON, OFF };
+
 // A command line of muddle-phrase, read.
 struct PhraseOptions {
     bool help = false;
@@ -19,6 +22,7 @@ struct PhraseOptions {
     std::string dict_dir;                  // -d, empty when not given
     std::vector<std::string> word_lists;   // -f, in order; "-" is standard input
     int threads = 0;                       // -j, 0 for one per core
+    Progress progress = Progress::AUTO;    // the last of --progress and --no-progress
 };
 
 // The largest count of any one letter that a phrase may hold.
@@ -29,7 +33,8 @@ constexpr int MOST_OF_ONE_LETTER = 127;
 // any other kind, or -1 when there is none.
 int add_phrase_letters(const std::string& text, LetterCounts& letters);
 
-// Reads the arguments after the program name. A usage error ends the run
-// with "muddle-phrase: PROBLEM\nTry 'muddle-phrase --help'.\n" on standard
-// error and status 1.
-PhraseOptions parse_command_line(int argc, char** argv);
+// Reads the arguments after the program name, options and phrase words in
+// any order, by the rules of dict/command_line.h. A usage error ends the
+// run with "muddle-phrase: PROBLEM\nTry 'muddle-phrase --help'.\n" on
+// standard error and status 1.
+PhraseOptions parse_phrase_command_line(int argc, char** argv);
