@@ -2,7 +2,6 @@
 
 #include "dict/dictionary.h"
 #include "dict/errors.h"
-#include "records.h"
 
 namespace {
 

@@ -103,10 +103,8 @@ int main(int argc, char** argv)
         return 0;
     }
     const WordBound bound{search.letters, options.min_length, options.max_length};
-    search.words =
-        options.word_lists.empty()
-            ? dictionary_words(options.dict_dir.empty() ? default_dictionary_dir() : options.dict_dir, bound)
-            : word_list_words(options.word_lists, bound);
+    search.words = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
+                                              : word_list_words(options.word_lists, bound);
     catch_signals();
     run_search(search);
     return 0;
