@@ -25,8 +25,10 @@ RecordFault record_fault(const unsigned char* record, int length);
 // Calls take(record) for each whole record of `length` letters among the
 // `size` bytes at `bytes`, in order, and returns how many bytes are left
 // after the last whole record: those belong to no record and are never
-// looked at. Every reader of records scans them with this; the memory store
-// calls it with a constant length, so that its loop is unrolled.
+// looked at. mkdict check and list, muddle-phrase and the memory store scan
+// records with this, the memory store with a constant length, so that its
+// loop is unrolled; the stream store reads record-sized items
+// (read_dictionary() in dictionary_files.h), which leaves the same bytes.
 template <typename Take>
 inline std::size_t for_each_record(const unsigned char* bytes, std::size_t size, int length, Take take)
 {

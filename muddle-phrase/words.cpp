@@ -199,12 +199,13 @@ std::vector<std::string> dictionary_words(const std::string& given_dir, const Wo
     while (const dirent* entry = readdir(directory)) {
         const int length = length_from_name(entry->d_name);
         if (length >= SHORTEST_WORD_LENGTH)
-            files.emplace_back(length, dir + "/" + entry->d_name);
+            files.emplace_back(length, dictionary_path(dir, length));
         errno = 0;
     }
     if (errno != 0)
         fail_on(dir, errno);
-    closedir(directory);
+    if (closedir(directory) != 0)
+        fail_on(dir, errno);
     if (files.empty())
         fail("muddle-phrase: %s: no dictionary files (size2.dic, size3.dic, ...)\n", dir.c_str());
     std::sort(files.begin(), files.end());
