@@ -29,7 +29,8 @@ int close_input(int fd)
 }
 
 // Appends all that `fd` holds to `contents`, in room made ahead: a regular
-// file's size, then more as it turns out to be needed.
+// file's size and one byte, so that the read that finds the end needs no
+// more, then more as it turns out to be needed.
 static int read_all(int fd, std::string& contents)
 {
     struct stat info;
@@ -37,7 +38,7 @@ static int read_all(int fd, std::string& contents)
         contents.reserve(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t size = 0;
     for (;;) {
-        if (contents.capacity() - size < 4096)
+        if (contents.capacity() == size)
             contents.reserve(contents.capacity() * 2 + 65536);
         contents.resize(contents.capacity());
         const long got = read_some(fd, &contents[size], contents.size() - size);
