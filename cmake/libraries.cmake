@@ -7,10 +7,23 @@
 set(MUDDLE_LONGEST_WORD 10)
 set(MUDDLE_SMALL_LONGEST_WORD 8)
 
-# The ground floor, shared with mkdict: letter signatures, the record
-# format, and the run's ending.
-add_library(dict_core STATIC ${MUDDLE_ROOT}/dict/letters.cpp ${MUDDLE_ROOT}/dict/errors.cpp)
+# The ground floor, shared with mkdict and muddle-phrase: letter
+# signatures, the record format and its rule, the file names, where the
+# dictionary is, reading whole files, and the run's ending.
+add_library(dict_core STATIC ${MUDDLE_ROOT}/dict/letters.cpp ${MUDDLE_ROOT}/dict/errors.cpp
+  ${MUDDLE_ROOT}/dict/dictionary_names.cpp ${MUDDLE_ROOT}/dict/records.cpp
+  ${MUDDLE_ROOT}/dict/dictionary_location.cpp ${MUDDLE_ROOT}/dict/file_contents.cpp)
 target_include_directories(dict_core PUBLIC ${MUDDLE_ROOT})
+
+# The rules of plain word lists, one word a line, by which mkdict builds
+# dictionaries and muddle-phrase reads --word-list files.
+add_library(dict_words STATIC ${MUDDLE_ROOT}/dict/word_filter.cpp ${MUDDLE_ROOT}/dict/word_collector.cpp)
+target_link_libraries(dict_words PUBLIC dict_core)
+
+# The command-line reader of mkdict and muddle-phrase: getopt_long, with
+# messages that name an option as it was typed.
+add_library(dict_command_line STATIC ${MUDDLE_ROOT}/dict/command_line.cpp)
+target_link_libraries(dict_command_line PUBLIC dict_core)
 
 # The search target and the match test; a program or test adds one store.
 add_library(dict_search STATIC ${MUDDLE_ROOT}/dict/target.cpp ${MUDDLE_ROOT}/dict/signature_index.cpp)

@@ -5,8 +5,8 @@
 
 // Dictionary files.
 //
-// The words of length N live in the file DICT_NAMES[N] of the dictionary
-// directory (dictionary_files.h): a bare sequence of records of N + 2
+// The words of length N live in the file DICT_NAMES[N], "sizeN.dic", of the
+// dictionary directory (dictionary_location.h): a bare sequence of records of N + 2
 // bytes, with no header, no trailer, no separator and no line ends.
 //
 //   offset  size  field
@@ -20,19 +20,38 @@
 // A file holds (file size) / (N + 2) whole records; bytes after the last
 // whole record belong to no record and are never examined. Records may come
 // in any order; matches are reported in file order, and a word stored twice
-// is reported twice.
+// is reported twice. The rule by which a record counts is record_fault()
+// in records.h.
 
 constexpr int ALPHABET_SIZE = 26;
 constexpr int SHORTEST_WORD_LENGTH = 2;
 constexpr int RECORD_HEADER_BYTES = 2;
 
+// The longest word the format has a file for, size64.dic; well above any
+// English word. The letter sum of so many letters, at most 25 * 64 = 1600,
+// fits its 16 bits.
+constexpr int MAX_DICTIONARY_LENGTH = 64;
+
+// The longest length that muddle and gleaner read: a dictionary for them
+// has every file up to this one, empty or not.
+constexpr int PROGRAMS_MAX_LENGTH = 10;
+
 // The longest length that has a dictionary file; fixed per program when it
 // is built (10 for muddle and gleaner, 8 for muddle-small).
 extern const int MAX_WORD_LENGTH;
 
-// DICT_NAMES[n] for n from 0 to MAX_WORD_LENGTH; entries 0 and 1 are empty,
-// so asking for those lengths reports a file "" that is not found.
-extern const char* const DICT_NAMES[];
+// The file name of each length: DICT_NAMES[n] is "sizeN.dic" for n from 2
+// to MAX_DICTIONARY_LENGTH; entries 0 and 1 are empty, so asking for those
+// lengths reports a file "" that is not found. Made by dictionary_name_of()
+// (dictionary_names.h), the one place that spells a name.
+struct DictionaryNames {
+    static constexpr int NAME_BYTES = 11; // "size64.dic" and its NUL
+    char names[MAX_DICTIONARY_LENGTH + 1][NAME_BYTES];
+
+    constexpr const char* operator[](int length) const { return names[length]; }
+};
+
+extern const DictionaryNames DICT_NAMES;
 
 // The letters of a word: element i counts the letter 'a' + i. Wide enough
 // for any word that fits on a command line.
@@ -43,9 +62,23 @@ inline bool is_lower_letter(unsigned char c)
     return c >= 'a' && c <= 'z';
 }
 
+inline bool is_upper_letter(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+// `c` with 'A' to 'Z' folded to 'a' to 'z'; every other byte as it is.
+inline unsigned char ascii_lower(unsigned char c)
+{
+    return is_upper_letter(c) ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
 // Stores the letters of a word of any length in `counts`; false, with the
 // counts unfinished, when it holds a byte other than 'a' to 'z'.
 bool letters_of(const char* word, LetterCounts& counts);
+
+// The number of letters that `counts` holds.
+int letter_total(const LetterCounts& counts);
 
 // Sum over i of i * counts[i], reduced to 16 bits as a record stores it.
 std::uint16_t letter_sum_of(const LetterCounts& counts);

@@ -1,16 +1,16 @@
 #include "dictionary_files.h"
 
-#include <cstdlib>
 #include <string>
 
+#include "dictionary_location.h"
 #include "errors.h"
 
-const char* dictionary_path(int length)
+const char* store_file_path(int length)
 {
-    static const char* const directory = std::getenv("MUDDLE_DICT");
+    static const std::string directory = solver_dictionary_location().dir;
     static std::string path;
     const char* name = DICT_NAMES[length];
-    if (directory == nullptr || *directory == '\0' || *name == '\0')
+    if (directory.empty() || *name == '\0')
         return name;
     path = directory;
     if (path.back() != '/')
@@ -21,7 +21,7 @@ const char* dictionary_path(int length)
 
 std::FILE* open_dictionary(int length)
 {
-    const char* path = dictionary_path(length);
+    const char* path = store_file_path(length);
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr)
         fail("ERROR: file %s not found", path);
@@ -30,7 +30,7 @@ std::FILE* open_dictionary(int length)
 
 void fail_unreadable(int length)
 {
-    fail("ERROR: file %s could not be read", dictionary_path(length));
+    fail("ERROR: file %s could not be read", store_file_path(length));
 }
 
 std::size_t read_dictionary(std::FILE* file, int length, void* into, std::size_t size, std::size_t count)

@@ -7,8 +7,11 @@
 
 // Opening and reading the dictionary files, shared by the two stores.
 //
-// The files are looked for in the directory that the environment variable
-// MUDDLE_DICT names, or in the current directory when it is unset or empty.
+// The files are looked for where solver_dictionary_location() says
+// (dictionary_location.h): the directory that the environment variable
+// MUDDLE_DICT names, or the current directory when it is unset or empty.
+// Both stores read whole records through read_dictionary(), which reads
+// record-sized items, so a trailing partial record is never handed on.
 
 // A length above MAX_WORD_LENGTH has no file: selecting it opens nothing.
 inline bool has_dictionary_file(int length)
@@ -21,7 +24,7 @@ inline bool has_dictionary_file(int length)
 // slash when MUDDLE_DICT is set and does not end in one. Lengths 0 and 1
 // have no file, and the empty path whatever MUDDLE_DICT holds. Valid until
 // the next call.
-const char* dictionary_path(int length);
+const char* store_file_path(int length);
 
 // Opens the file of `length` for reading as raw bytes; ends the run with
 // "ERROR: file %s not found" when it cannot.

@@ -220,7 +220,7 @@ TEST_F(DictionaryTest, TargetFromWordRejectsOtherWordsSelectingAndWritingNothing
 
 TEST_F(DictionaryTest, TargetFromCountsCopiesTheCountsAndSelectsTheLength)
 {
-    write_dictionary(dir_.path(), "size3.dic", {"dog", "cab", "abd", "bca"});
+    write_dictionary_file(dir_.path(), "size3.dic", {"dog", "cab", "abd", "bca"});
     LetterCounts counts = counts_from({{'a', 1}, {'b', 1}, {'c', 1}});
     target_from_counts(counts, 3);
     counts[0] = 3; // the target holds a copy

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 static void (*held_text_writer)() = nullptr; // writes out what is held back, if anything is
@@ -59,6 +60,11 @@ void warn(const char* text)
 void fail(const char* format, ...)
 {
     END_RUN(1, format);
+}
+
+void fail_with_error(const char* program, const char* what, int error)
+{
+    fail("%s: %s: %s\n", program, what, std::strerror(error));
 }
 
 static void report_insufficient_memory()

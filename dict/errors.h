@@ -9,6 +9,10 @@
 // writes out standard output first, so results already printed survive.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Ends the run with "PROGRAM: WHAT: REASON\n", REASON the system's text for
+// the errno `error` ("No such file or directory").
+[[noreturn]] void fail_with_error(const char* program, const char* what, int error);
+
 // Called first in main: makes every failed allocation end the run with
 // "Insufficient memory", and makes a write past a file-size limit fail
 // (EFBIG) instead of ending the process by SIGXFSZ, so that finish_run()

@@ -25,3 +25,11 @@ void encode_letter_sum(std::uint16_t sum, unsigned char* record)
     record[0] = static_cast<unsigned char>(sum & 0xff);
     record[1] = static_cast<unsigned char>(sum >> 8);
 }
+
+int letter_total(const LetterCounts& counts)
+{
+    int total = 0;
+    for (std::int32_t count : counts)
+        total += count;
+    return total;
+}

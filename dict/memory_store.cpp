@@ -11,6 +11,7 @@
 #include "dictionary.h"
 #include "dictionary_files.h"
 #include "errors.h"
+#include "records.h"
 #include "store.h"
 
 MemoryStore memory_store;
@@ -83,8 +84,9 @@ class RecordFilter {
         }
     }
 
-    // Keeps those of the whole records in [records, end) that may match.
-    void keep_matching(const unsigned char* records, const unsigned char* end) const
+    // Keeps those of the whole records among the `size` bytes at `records`
+    // that may match.
+    void keep_matching(const unsigned char* records, std::size_t size) const
     {
         // With the length known to the compiler, the tests of the letters
         // are unrolled: this loop is most of the cost of a load. Only the
@@ -92,33 +94,33 @@ class RecordFilter {
         static_assert(DICTIONARY_MAX_WORD_LENGTH == 10, "a case for every length that has a file");
         switch (length_) {
         case 2:
-            return keep_matching_of<2>(records, end);
+            return keep_matching_of<2>(records, size);
         case 3:
-            return keep_matching_of<3>(records, end);
+            return keep_matching_of<3>(records, size);
         case 4:
-            return keep_matching_of<4>(records, end);
+            return keep_matching_of<4>(records, size);
         case 5:
-            return keep_matching_of<5>(records, end);
+            return keep_matching_of<5>(records, size);
         case 6:
-            return keep_matching_of<6>(records, end);
+            return keep_matching_of<6>(records, size);
         case 7:
-            return keep_matching_of<7>(records, end);
+            return keep_matching_of<7>(records, size);
         case 8:
-            return keep_matching_of<8>(records, end);
+            return keep_matching_of<8>(records, size);
         case 9:
-            return keep_matching_of<9>(records, end);
+            return keep_matching_of<9>(records, size);
         default:
-            return keep_matching_of<10>(records, end);
+            return keep_matching_of<10>(records, size);
         }
     }
 
   private:
-    template <int LENGTH> void keep_matching_of(const unsigned char* records, const unsigned char* end) const
+    template <int LENGTH> void keep_matching_of(const unsigned char* records, std::size_t size) const
     {
-        for (const unsigned char* record = records; record != end; record += LENGTH + RECORD_HEADER_BYTES) {
+        for_each_record(records, size, LENGTH, [this](const unsigned char* record) {
             if (may_match(record, LENGTH))
                 keep_record(record);
-        }
+        });
     }
 
     // Most records hold some letter that the bound lacks: an OR over the
@@ -194,7 +196,7 @@ static void load_dictionary(int length)
     std::size_t got = chunk_records;
     while (got == chunk_records) {
         got = read_dictionary(file.get(), length, chunk, record_size, chunk_records);
-        filter.keep_matching(chunk, chunk + got * record_size);
+        filter.keep_matching(chunk, got * record_size);
     }
     if (std::fclose(file.release()) != 0)
         fail_unreadable(length);

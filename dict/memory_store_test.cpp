@@ -161,7 +161,7 @@ TEST_F(MemoryStoreTest, FillsBlocksWithWholeRecordsWithinTheBudget)
         // One full block and one record more, both markers at the edge.
         const std::vector<std::string> words =
             block_words(c.length, c.records_per_block + 1, c.records_per_block);
-        write_dictionary(dir_.path(), DICT_NAMES[c.length], words);
+        write_dictionary_file(dir_.path(), DICT_NAMES[c.length], words);
 
         ASSERT_EQ(0, target_from_word(filler_letters(c.length).c_str()));
         EXPECT_EQ(c.records_per_block, memory_store.records_per_block);
@@ -177,7 +177,7 @@ TEST_F(MemoryStoreTest, GrowsTheBlockTableFarBeyondTwentyBlocks)
     // 2-letter records take 4 bytes, 8191 to a block: 25 full blocks and 17.
     const int per_block = 8191;
     const std::vector<std::string> words = block_words(2, 25 * per_block + 17, per_block);
-    write_dictionary(dir_.path(), "size2.dic", words);
+    write_dictionary_file(dir_.path(), "size2.dic", words);
 
     ASSERT_EQ(0, target_from_word("ab"));
     EXPECT_EQ(26u, memory_store.blocks.size());
@@ -188,7 +188,7 @@ TEST_F(MemoryStoreTest, GrowsTheBlockTableFarBeyondTwentyBlocks)
 TEST_F(MemoryStoreTest, SameLengthAgainScansTheHeldRecordsWithoutTheFile)
 {
     const std::vector<std::string> words = block_words(4, 2 * PER_BLOCK_4 + 9, PER_BLOCK_4);
-    write_dictionary(dir_.path(), "size4.dic", words);
+    write_dictionary_file(dir_.path(), "size4.dic", words);
     EXPECT_EQ(anagrams_in(words, "abcd"), matches_of("abcd"));
     const std::vector<unsigned char*> blocks = memory_store.blocks;
 
@@ -210,8 +210,8 @@ TEST_F(MemoryStoreTest, AnotherLengthFreesTheOldBlocks)
 #ifdef MUDDLE_SANITIZE
     GTEST_SKIP() << "the sanitizer's allocator does not count the heap for mallinfo2()";
 #endif
-    write_dictionary(dir_.path(), "size4.dic", block_words(4, 20 * PER_BLOCK_4, PER_BLOCK_4));
-    write_dictionary(dir_.path(), "size3.dic", {"cab"});
+    write_dictionary_file(dir_.path(), "size4.dic", block_words(4, 20 * PER_BLOCK_4, PER_BLOCK_4));
+    write_dictionary_file(dir_.path(), "size3.dic", {"cab"});
     const std::size_t before = heap_in_use();
 
     ASSERT_EQ(0, target_from_word("abcd"));
@@ -229,9 +229,9 @@ TEST_F(MemoryStoreTest, AnotherLengthFreesTheOldBlocks)
 TEST_F(MemoryStoreTest, LengthAboveTheLongestHoldsNothing)
 {
     ASSERT_EQ(10, MAX_WORD_LENGTH);
-    write_dictionary(dir_.path(), "size4.dic", {"abcd"});
+    write_dictionary_file(dir_.path(), "size4.dic", {"abcd"});
     // A plausible name for the length; it must not be read.
-    write_dictionary(dir_.path(), "size11.dic", {std::string(11, 'a')});
+    write_dictionary_file(dir_.path(), "size11.dic", {std::string(11, 'a')});
     ASSERT_EQ(0, target_from_word("abcd"));
     ASSERT_EQ(1u, memory_store.blocks.size());
 

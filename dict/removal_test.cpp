@@ -170,7 +170,7 @@ TEST(LetterRemoval, MarkingVisitTellsTheLeavesThatFindWordsFromTheRest)
         TempDir dir;
         ChangeDirectory in_dir(dir.path());
         const int kept_length = static_cast<int>(c.word.size()) - c.to_remove;
-        write_dictionary(dir.path(), DICT_NAMES[kept_length], c.words);
+        write_dictionary_file(dir.path(), DICT_NAMES[kept_length], c.words);
         release_dictionary();
         LetterCounts remaining = counts_of(c.word);
         const LetterCounts whole = remaining;
@@ -251,7 +251,7 @@ void expect_skipping_visit(const std::string& word, int to_remove, const std::ve
     TempDir dir;
     ChangeDirectory in_dir(dir.path());
     const int kept_length = static_cast<int>(word.size()) - to_remove;
-    write_dictionary(dir.path(), DICT_NAMES[kept_length], words);
+    write_dictionary_file(dir.path(), DICT_NAMES[kept_length], words);
     release_dictionary();
     LetterCounts remaining = counts_of(word);
     const LetterCounts whole = remaining;

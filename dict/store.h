@@ -4,10 +4,12 @@
 
 #include "dictionary.h"
 
-// The DictionaryStore contract: the only code that reads dictionary files.
-// Each program links exactly one store: the MemoryStore (memory_store.cpp),
-// which reads a length's file once and keeps it, or the StreamStore
-// (stream_store.cpp), which keeps the file open and reads it on every scan.
+// The DictionaryStore contract: how muddle, muddle-small and gleaner read
+// their dictionary files, the only code in them that does. Each program
+// links exactly one store: the MemoryStore (memory_store.cpp), which reads a
+// length's file once and keeps it, or the StreamStore (stream_store.cpp),
+// which keeps the file open and reads it on every scan. Both hold records to
+// the rule of records.h, as mkdict and muddle-phrase do.
 //
 // The store holds the dictionary of the length selected last. A length
 // above MAX_WORD_LENGTH has no file: selecting it opens nothing and its
@@ -15,7 +17,7 @@
 //
 // Failures end the process with status 1 and one of these messages on
 // standard error (no line end), %s the file's path as it is opened
-// (dictionary_files.h):
+// (store_file_path() in dictionary_files.h):
 //   "ERROR: file %s not found"         the file cannot be opened
 //   "ERROR: file %s could not be read" reading it, or going back to its
 //                                      start for another scan, fails

@@ -109,8 +109,8 @@ TEST_F(STORE_TEST, AlternatingLengthsEachFindTheirWords)
     std::string longest_reversed = longest;
     std::reverse(longest_reversed.begin(), longest_reversed.end());
     write_file(dir_.file("size4.dic"), FOUR_LETTER_RECORDS);
-    write_dictionary(dir_.path(), "size3.dic", {"act", "dog", "cat", "tac"});
-    write_dictionary(dir_.path(), DICT_NAMES[MAX_WORD_LENGTH], {longest_reversed, longest});
+    write_dictionary_file(dir_.path(), "size3.dic", {"act", "dog", "cat", "tac"});
+    write_dictionary_file(dir_.path(), DICT_NAMES[MAX_WORD_LENGTH], {longest_reversed, longest});
 
     const ScanCase sequence[] = {
         {"tca", {"act", "cat", "tac"}},                 // the first length
@@ -186,7 +186,7 @@ TEST_F(STORE_TEST, ScanStaysEndedUntilTheNextTarget)
         SCOPED_TRACE(std::to_string(records) + " records");
         release_dictionary();
         const std::vector<std::string> words(static_cast<std::size_t>(records), "abcd");
-        write_dictionary(dir_.path(), "size4.dic", words);
+        write_dictionary_file(dir_.path(), "size4.dic", words);
         for (int target = 0; target < 2; ++target) {
             EXPECT_EQ(words, matches_of("abcd"));
             EXPECT_EQ(nullptr, next_match());
@@ -203,7 +203,7 @@ TEST_F(STORE_TEST, LengthsAboveTheLongestOpenNothingAndFindNothing)
         SCOPED_TRACE(length);
         // A plausible file for the length, which must not be read.
         const std::string word(static_cast<std::size_t>(length), 'a');
-        write_dictionary(dir_.path(), "size" + std::to_string(length) + ".dic", {word});
+        write_dictionary_file(dir_.path(), "size" + std::to_string(length) + ".dic", {word});
         EXPECT_EQ(1, target_from_word(word.c_str()));
 
         LetterCounts counts{};
@@ -270,7 +270,7 @@ TEST_F(STORE_DEATH_TEST, MissingFileEndsTheRunNamingIt)
 {
     EXPECT_EXIT(target_from_word("abcd"), testing::ExitedWithCode(1), "^ERROR: file size4\\.dic not found$");
 
-    write_dictionary(dir_.path(), "size3.dic", {"cat"});
+    write_dictionary_file(dir_.path(), "size3.dic", {"cat"});
     EXPECT_EXIT(
         {
             matches_of("act");
@@ -426,8 +426,8 @@ TEST_F(STORE_TEST, NarrowingFindsTheWordsWithinTheBound)
 TEST_F(STORE_TEST, LengthsAboveTheLongestHaveNoWordsToNarrow)
 {
     const BoundTo bound(std::string(MAX_WORD_LENGTH + 1, 'a'));
-    write_dictionary(dir_.path(), "size" + std::to_string(MAX_WORD_LENGTH + 1) + ".dic",
-                     {std::string(MAX_WORD_LENGTH + 1, 'a')});
+    write_dictionary_file(dir_.path(), "size" + std::to_string(MAX_WORD_LENGTH + 1) + ".dic",
+                          {std::string(MAX_WORD_LENGTH + 1, 'a')});
     const WordRange words = words_of_length(MAX_WORD_LENGTH + 1);
     EXPECT_EQ(STORE_TELLS, is_empty(words));
     LetterCounts counts{};

@@ -5,9 +5,9 @@
 
 #include "dict/dictionary.h"
 #include "dict/errors.h"
+#include "dict/word_collector.h"
 #include "dictionary_writer.h"
 #include "files.h"
-#include "word_collector.h"
 
 static void print_skipped(const SkipCounts& skipped)
 {

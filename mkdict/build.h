@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "records.h"
+#include "dict/dictionary_names.h"
 
 struct BuildOptions {
     std::string output_dir = ".";

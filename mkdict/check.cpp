@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <unordered_set>
 
-#include "dict/dictionary.h"
+#include "dict/dictionary_names.h"
 #include "dict/errors.h"
+#include "dict/file_contents.h"
+#include "dict/records.h"
 #include "files.h"
-#include "records.h"
 
 bool has_problem(const FileReport& report)
 {
@@ -17,36 +19,29 @@ bool has_problem(const FileReport& report)
            report.bad_byte > 0;
 }
 
-// Whether the `length` bytes at `letters` are all 'a' to 'z'; adds their
-// counts to `counts` as far as they are.
-static bool count_record_letters(const unsigned char* letters, int length, LetterCounts& counts)
-{
-    for (int i = 0; i < length; ++i) {
-        if (!is_lower_letter(letters[i]))
-            return false;
-        ++counts[letters[i] - 'a'];
-    }
-    return true;
-}
-
 FileReport check_records(const std::string& bytes, int length)
 {
     FileReport report;
-    const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
-    report.records = static_cast<long>(bytes.size() / record_size);
-    report.partial_bytes = static_cast<long>(bytes.size() % record_size);
-    std::unordered_set<std::string> seen;
-    for (long i = 0; i < report.records; ++i) {
-        const std::size_t offset = static_cast<std::size_t>(i) * record_size;
-        const auto* record = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-        LetterCounts counts{};
-        if (!count_record_letters(record + RECORD_HEADER_BYTES, length, counts))
-            ++report.bad_byte;
-        else if (record_letter_sum(record) != letter_sum_of(counts))
-            ++report.bad_sum;
-        if (!seen.insert(bytes.substr(offset + RECORD_HEADER_BYTES, length)).second)
-            ++report.duplicates;
-    }
+    std::unordered_set<std::string_view> seen;
+    const auto* first = reinterpret_cast<const unsigned char*>(bytes.data());
+    report.partial_bytes =
+        static_cast<long>(for_each_record(first, bytes.size(), length, [&](const unsigned char* record) {
+            ++report.records;
+            switch (record_fault(record, length)) {
+            case RecordFault::NONE:
+                break;
+            case RecordFault::BAD_BYTE:
+                ++report.bad_byte;
+                break;
+            case RecordFault::BAD_SUM:
+                ++report.bad_sum;
+                break;
+            }
+            const std::string_view word(reinterpret_cast<const char*>(record) + RECORD_HEADER_BYTES,
+                                        static_cast<std::size_t>(length));
+            if (!seen.insert(word).second)
+                ++report.duplicates;
+        }));
     return report;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "records.h"
+#include "dict/dictionary.h"
 
 // What `mkdict check` finds in the dictionary file of one length.
 struct FileReport {

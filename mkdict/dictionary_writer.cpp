@@ -13,9 +13,10 @@
 #include <unistd.h>
 
 #include "dict/dictionary.h"
+#include "dict/dictionary_names.h"
 #include "dict/errors.h"
+#include "dict/records.h"
 #include "files.h"
-#include "records.h"
 
 namespace {
 

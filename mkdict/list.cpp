@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "dict/dictionary.h"
+#include "dict/dictionary_names.h"
 #include "dict/errors.h"
+#include "dict/records.h"
 #include "files.h"
-#include "records.h"
 
 static int length_of(const std::string& path, const ListOptions& options)
 {
@@ -20,11 +20,12 @@ static int length_of(const std::string& path, const ListOptions& options)
 
 static void print_words(const std::string& bytes, int length)
 {
-    const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
-    for (std::size_t offset = 0; offset + record_size <= bytes.size(); offset += record_size) {
-        std::fwrite(bytes.data() + offset + RECORD_HEADER_BYTES, 1, static_cast<std::size_t>(length), stdout);
-        std::putchar('\n');
-    }
+    for_each_record(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), length,
+                    [length](const unsigned char* record) {
+                        std::fwrite(record + RECORD_HEADER_BYTES, 1, static_cast<std::size_t>(length),
+                                    stdout);
+                        std::putchar('\n');
+                    });
 }
 
 void run_list(const ListOptions& options)

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "dict/dictionary.h"
 #include "dict/errors.h"
 #include "files.h"
 #include "options.h"
-#include "records.h"
 
 static const char USAGE[] = "Usage: mkdict build [-o DIR] [-m N] [-f] [-a] [-d] [FILE...]\n"
                             "       mkdict check [-m N] [DIR]\n"

@@ -2,7 +2,7 @@
 
 #include "dict/command_line.h"
 #include "dict/dictionary.h"
-#include "records.h"
+#include "dict/errors.h"
 
 namespace {
 

@@ -105,14 +105,6 @@ static bool show_progress(Progress choice)
     return fstat(STDOUT_FILENO, &out) == 0 && !S_ISFIFO(out.st_mode) && !S_ISSOCK(out.st_mode);
 }
 
-static int letter_total(const LetterCounts& letters)
-{
-    int total = 0;
-    for (int count : letters)
-        total += count;
-    return total;
-}
-
 int main(int argc, char** argv)
 {
     // A write past a file-size limit then fails (EFBIG) and is reported.
@@ -144,10 +136,8 @@ int main(int argc, char** argv)
     search.max_words =
         std::min(options.max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters));
     const WordBound bound{search.letters, options.min_length, options.max_length};
-    search.words =
-        options.word_lists.empty()
-            ? dictionary_words(options.dict_dir.empty() ? default_dictionary_dir() : options.dict_dir, bound)
-            : word_list_words(options.word_lists, bound);
+    search.words = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
+                                              : word_list_words(options.word_lists, bound);
     catch_signals();
     run_search(search);
     return 0;

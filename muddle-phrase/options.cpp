@@ -21,10 +21,8 @@ static bool is_ascii_punctuation(unsigned char c)
 int add_phrase_letters(const std::string& text, LetterCounts& letters)
 {
     for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 'A' && c <= 'Z')
-            ++letters[c - 'A'];
-        else if (is_lower_letter(c))
+        const unsigned char c = ascii_lower(static_cast<unsigned char>(ch));
+        if (is_lower_letter(c))
             ++letters[c - 'a'];
         else if (c != ' ' && c != '\t' && !is_ascii_punctuation(c))
             return c;
@@ -59,10 +57,8 @@ static std::string contain_word(const char* text)
 {
     std::string word;
     for (const char* p = text; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 'A' && c <= 'Z')
-            word += static_cast<char>(c - 'A' + 'a');
-        else if (is_lower_letter(c))
+        const unsigned char c = ascii_lower(static_cast<unsigned char>(*p));
+        if (is_lower_letter(c))
             word += static_cast<char>(c);
         else
             usage_error(std::string("invalid word for --contain: '") + text + "': letters only");
@@ -154,14 +150,12 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
         if (bad >= 0)
             usage_error("invalid character " + shown_byte(bad) + " in the phrase '" + word + "'");
     }
-    int total = 0;
     for (int i = 0; i < ALPHABET_SIZE; ++i) {
-        total += options.letters[i];
         if (options.letters[i] > MOST_OF_ONE_LETTER)
             usage_error(std::string("the phrase holds more than ") + std::to_string(MOST_OF_ONE_LETTER) +
                         " of the letter '" + static_cast<char>('a' + i) + "'");
     }
-    if (total == 0)
+    if (letter_total(options.letters) == 0)
         usage_error("the phrase has no letters");
     return options;
 }

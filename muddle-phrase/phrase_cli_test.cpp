@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "mkdict/records.h"
 #include "tests/fixture.h"
 #include "tests/run_program.h"
 
@@ -272,12 +271,10 @@ TEST(PhraseCli, WordListsEndLinesAsTheBuildDoes)
 
 TEST(PhraseCli, ReadsDictionaryFilesOfAnyLength)
 {
-    if (length_from_name("size17.dic") != 17)
-        GTEST_SKIP() << "dictionary file names stop at size" << length_from_name("size10.dic") << ".dic";
     TempDir dir;
     write_dictionaries(dir.path(), {"or"}, 10);
-    write_dictionary(dir.path(), "size17.dic", {"conversationalist"});
-    write_dictionary(dir.path(), "size19.dic", {"conversationalistor"});
+    write_dictionary_file(dir.path(), "size17.dic", {"conversationalist"});
+    write_dictionary_file(dir.path(), "size19.dic", {"conversationalistor"});
     const RunResult r =
         run_program(MUDDLE_PHRASE_PATH, {"-d", dir.path(), "conversationalist or"}, dir.path());
     EXPECT_EQ("conversationalistor\nconversationalist or\n", r.out);

@@ -3,92 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "dict/dictionary_location.h"
+#include "dict/dictionary_names.h"
 #include "dict/errors.h"
-#include "mkdict/records.h"
-#include "mkdict/word_collector.h"
+#include "dict/file_contents.h"
+#include "dict/records.h"
+#include "dict/word_collector.h"
 
 [[noreturn]] static void fail_on(const std::string& what, int error)
 {
-    fail("muddle-phrase: %s: %s\n", what.c_str(), std::strerror(error));
-}
-
-// Reads the whole contents of `fd`, opened from `path` ("-" for standard
-// input), into `contents`, whose space is kept from one call to the next,
-// and closes it unless it is standard input.
-static void read_whole(int fd, const std::string& path, std::vector<char>& contents)
-{
-    const bool standard_input = path == "-";
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        contents.capacity() < static_cast<std::size_t>(info.st_size) + 1)
-        contents.reserve(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t size = 0;
-    for (;;) {
-        if (contents.capacity() - size < 4096)
-            contents.reserve(contents.capacity() * 2 + 65536);
-        contents.resize(contents.capacity());
-        const ssize_t got = read(fd, contents.data() + size, contents.size() - size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fail_on(standard_input ? "standard input" : path, errno);
-        if (got == 0)
-            break;
-        size += static_cast<std::size_t>(got);
-    }
-    contents.resize(size);
-    if (!standard_input && close(fd) != 0)
-        fail_on(path, errno);
-}
-
-// The contents of the file `path`, or of standard input when it is "-":
-// mapped when it is a regular file that is not empty, else read into
-// `buffer`. Given back by unmap().
-static std::string_view map_whole(const std::string& path, std::vector<char>& buffer)
-{
-    if (path == "-") {
-        read_whole(STDIN_FILENO, path, buffer);
-        return {buffer.data(), buffer.size()};
-    }
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        fail_on(path, errno);
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        fail_on(path, errno);
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* mapped = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
-                            MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (mapped == MAP_FAILED)
-            fail_on(path, errno);
-        if (close(fd) != 0)
-            fail_on(path, errno);
-        return {static_cast<const char*>(mapped), static_cast<std::size_t>(info.st_size)};
-    }
-    // Read from the descriptor open already: a named pipe opened again
-    // would wait for a writer that has come and gone.
-    read_whole(fd, path, buffer);
-    return {buffer.data(), buffer.size()};
-}
-
-static void unmap(const std::string& path, std::string_view contents, const std::vector<char>& buffer)
-{
-    if (contents.data() != buffer.data() && munmap(const_cast<char*>(contents.data()), contents.size()) != 0)
-        fail_on(path, errno);
-}
-
-static unsigned char folded_letter(char ch)
-{
-    const unsigned char c = static_cast<unsigned char>(ch);
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    fail_with_error("muddle-phrase", what.c_str(), error);
 }
 
 // The letters a word may use, as a table of 256 bytes so that a look at a
@@ -162,11 +91,11 @@ static bool exceeds(std::string_view line, Budget& budget)
     std::size_t counted = 0;
     bool over = false;
     for (; counted < line.size() && !over; ++counted) {
-        const unsigned char c = folded_letter(line[counted]);
+        const unsigned char c = ascii_lower(static_cast<unsigned char>(line[counted]));
         over = is_lower_letter(c) && ++budget.used[c] > budget.allowed[c];
     }
     for (std::size_t i = 0; i < counted; ++i) {
-        const unsigned char c = folded_letter(line[i]);
+        const unsigned char c = ascii_lower(static_cast<unsigned char>(line[i]));
         if (is_lower_letter(c))
             --budget.used[c];
     }
@@ -190,32 +119,21 @@ static std::vector<std::string> each_once(std::vector<std::string> words)
     return words;
 }
 
-static int letter_total(const LetterCounts& letters)
+// Checks the whole records among the `size` bytes at `bytes`, of `length`
+// letters, and keeps the words of those that fit and that the record rule
+// lets count; returns the bytes of the partial record left at the end.
+static std::size_t add_records(const unsigned char* bytes, std::size_t size, int length, Budget& budget,
+                               std::vector<std::string>& words)
 {
-    int total = 0;
-    for (int count : letters)
-        total += count;
-    return total;
-}
-
-// Checks the records in `bytes`, whole records of `length` letters, and
-// keeps the words of those that fit and that the programs would match.
-static void add_records(const char* bytes, std::size_t size, int length, Budget& budget,
-                        std::vector<std::string>& words)
-{
-    const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
-    std::string word(static_cast<std::size_t>(length), '\0');
-    for (const char* record = bytes; record < bytes + size; record += record_size) {
-        const unsigned char* first = reinterpret_cast<const unsigned char*>(record) + RECORD_HEADER_BYTES;
+    return for_each_record(bytes, size, length, [&](const unsigned char* record) {
+        const unsigned char* first = record + RECORD_HEADER_BYTES;
+        const char* letters = reinterpret_cast<const char*>(first);
         if (budget.allowed[first[0]] == 0 || !budget.pair_fit(first) ||
-            !fits(record + RECORD_HEADER_BYTES, static_cast<std::size_t>(length), budget))
-            continue;
-        word.assign(record + RECORD_HEADER_BYTES, static_cast<std::size_t>(length));
-        LetterCounts counts;
-        if (letters_of(word.c_str(), counts) &&
-            letter_sum_of(counts) == record_letter_sum(reinterpret_cast<const unsigned char*>(record)))
-            words.push_back(word);
-    }
+            !fits(letters, static_cast<std::size_t>(length), budget))
+            return;
+        if (record_fault(record, length) == RecordFault::NONE)
+            words.emplace_back(letters, static_cast<std::size_t>(length));
+    });
 }
 
 // The words within the budget among the records of one dictionary file,
@@ -227,44 +145,67 @@ static void add_file_words(const std::string& path, int length, Budget& budget, 
 {
     const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
     buffer.resize(std::max<std::size_t>(1 << 16, 4 * record_size));
-    const int fd = open(path.c_str(), O_RDONLY);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fail_on(path, errno);
     std::size_t have = 0;
     for (;;) {
-        const ssize_t got = read(fd, buffer.data() + have, buffer.size() - have);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const long got = read_some(fd, buffer.data() + have, buffer.size() - have);
         if (got < 0)
             fail_on(path, errno);
         if (got == 0)
             break;
         have += static_cast<std::size_t>(got);
-        const std::size_t whole = have / record_size * record_size;
-        add_records(buffer.data(), whole, length, budget, words);
-        std::memmove(buffer.data(), buffer.data() + whole, have - whole);
-        have -= whole;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+        const std::size_t left = add_records(bytes, have, length, budget, words);
+        std::memmove(buffer.data(), buffer.data() + have - left, left);
+        have = left;
     }
     if (close(fd) != 0)
         fail_on(path, errno);
 }
 
-std::vector<std::string> dictionary_words(const std::string& dir, const WordBound& bound)
+// Opens the dictionary directory `location`; ends the run, naming where the
+// directory came from, when it cannot.
+static DIR* open_dictionary_dir(const DictionaryLocation& location)
 {
-    DIR* directory = opendir(dir.c_str());
-    if (directory == nullptr)
-        fail_on(dir, errno);
+    DIR* directory = opendir(location.dir.c_str());
+    if (directory != nullptr)
+        return directory;
+    const char* reason = std::strerror(errno);
+    switch (location.source) {
+    case DictionarySource::DEFAULT:
+        fail("muddle-phrase: the default dictionary %s: %s\n"
+             "muddle-phrase: choose one with --dict DIR, --word-list FILE or MUDDLE_DICT\n",
+             location.dir.c_str(), reason);
+    case DictionarySource::MUDDLE_DICT:
+        fail("muddle-phrase: the dictionary %s named by MUDDLE_DICT: %s\n", location.dir.c_str(), reason);
+    case DictionarySource::CURRENT_DIRECTORY:
+    case DictionarySource::COMMAND_LINE:
+        break;
+    }
+    fail("muddle-phrase: %s: %s\n", location.dir.c_str(), reason);
+}
+
+std::vector<std::string> dictionary_words(const std::string& given_dir, const WordBound& bound)
+{
+    const DictionaryLocation location = given_dir.empty()
+                                            ? phrase_dictionary_location()
+                                            : DictionaryLocation{given_dir, DictionarySource::COMMAND_LINE};
+    const std::string& dir = location.dir;
+    DIR* directory = open_dictionary_dir(location);
     std::vector<std::pair<int, std::string>> files;
     errno = 0;
     while (const dirent* entry = readdir(directory)) {
         const int length = length_from_name(entry->d_name);
         if (length >= SHORTEST_WORD_LENGTH)
-            files.emplace_back(length, dir + "/" + entry->d_name);
+            files.emplace_back(length, dictionary_path(dir, length));
         errno = 0;
     }
     if (errno != 0)
         fail_on(dir, errno);
-    closedir(directory);
+    if (closedir(directory) != 0)
+        fail_on(dir, errno);
     if (files.empty())
         fail("muddle-phrase: %s: no dictionary files (size2.dic, size3.dic, ...)\n", dir.c_str());
     std::sort(files.begin(), files.end());
@@ -279,22 +220,65 @@ std::vector<std::string> dictionary_words(const std::string& dir, const WordBoun
     return each_once(std::move(words));
 }
 
+// Calls take(line) for every line of the word list `path` ("-": standard
+// input), as for_each_line() splits a whole list, reading it a piece at a
+// time into `buffer`: only the start of a line not yet ended is carried
+// from one piece to the next. A list is read, never mapped, so a file that
+// changes meanwhile gives some lines but cannot end the run.
+template <typename Take>
+static void for_each_list_line(const std::string& path, std::string& buffer, Take take)
+{
+    constexpr std::size_t PIECE_BYTES = 1 << 16;
+    const std::string what = path == "-" ? "standard input" : path;
+    const int fd = open_input(path);
+    if (fd < 0)
+        fail_on(path, errno);
+    bool at_start = true; // the byte-order mark is looked for at the start only
+    const auto take_lines = [&](std::string_view text) {
+        if (at_start)
+            text = without_byte_order_mark(text);
+        at_start = false;
+        for_each_line_of(text, take);
+    };
+    std::size_t have = 0; // bytes of a line not yet ended, at the start of buffer
+    for (;;) {
+        if (buffer.size() < have + PIECE_BYTES)
+            buffer.resize(have + PIECE_BYTES);
+        const long got = read_some(fd, &buffer[have], PIECE_BYTES);
+        if (got < 0)
+            fail_on(what, errno);
+        if (got == 0)
+            break;
+        std::size_t end = have + static_cast<std::size_t>(got);
+        std::size_t ended = end; // just past the last line end
+        while (ended > have && buffer[ended - 1] != '\n' && buffer[ended - 1] != '\r')
+            --ended;
+        if (ended == have) {
+            have = end;
+            continue;
+        }
+        take_lines(std::string_view(buffer.data(), ended));
+        std::memmove(&buffer[0], buffer.data() + ended, end - ended);
+        have = end - ended;
+    }
+    if (have > 0)
+        take_lines(std::string_view(buffer.data(), have));
+    const int closed = close_input(fd);
+    if (closed != 0)
+        fail_on(path, closed);
+}
+
 std::vector<std::string> word_list_words(const std::vector<std::string>& paths, const WordBound& bound)
 {
-    FilterRules rules{};
-    rules.max_length = std::max(SHORTEST_WORD_LENGTH, letter_total(bound.letters));
-    rules.fold_case = false;
     // Copies of a word are dropped below, with those of other lists.
-    WordCollector collector(rules, true);
+    WordCollector collector(FilterRules{}, true);
     Budget budget(bound.letters);
-    std::vector<char> text;
+    std::string buffer;
     for (const std::string& path : paths) {
-        const std::string_view contents = map_whole(path, text);
-        for_each_line(contents, [&](std::string_view line) {
+        for_each_list_line(path, buffer, [&](std::string_view line) {
             if ((line.size() < 2 || budget.line_pair_fit(line.data())) && !exceeds(line, budget))
                 collector.add_line(line);
         });
-        unmap(path, contents, text);
     }
     std::vector<std::string> words;
     for (const std::vector<std::string>& of_length : collector.words_by_length()) {
@@ -304,30 +288,4 @@ std::vector<std::string> word_list_words(const std::vector<std::string>& paths, 
         }
     }
     return each_once(std::move(words));
-}
-
-static std::string program_dir()
-{
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    path[length] = '\0';
-    char* slash = std::strrchr(path, '/');
-    if (slash == nullptr)
-        return ".";
-    *slash = '\0';
-    return path;
-}
-
-std::string default_dictionary_dir()
-{
-    const char* named = std::getenv("MUDDLE_DICT");
-    if (named != nullptr && *named != '\0')
-        return named;
-    const std::string dir = program_dir();
-    struct stat info;
-    if (stat((dir + "/dict").c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        return dir + "/dict";
-    return dir + "/../share/muddle/dict";
 }

@@ -13,22 +13,21 @@ struct WordBound {
     int max_length;
 };
 
-// The words within `bound` of every dictionary file sizeN.dic in `dir`,
-// each once, longest first and one length in alphabetical order. Records with a byte outside 'a' to 'z'
-// or a wrong letter sum are left out, as the other programs never match
-// them. Ends the run with "muddle-phrase: DIR: REASON\n" when the directory
-// cannot be read or holds no dictionary file, and "muddle-phrase: FILE:
-// REASON\n" when a dictionary file cannot be read.
+// The words within `bound` of every dictionary file sizeN.dic (any N that
+// has a name) in `dir`, or in the program's own dictionary when `dir` is
+// empty (phrase_dictionary_location(): $MUDDLE_DICT, else the default
+// dictionary), each once, longest first and one length in alphabetical
+// order. Records that the record rule (dict/records.h) turns away are left
+// out, as the other programs never match them. Ends the run with
+// "muddle-phrase: DIR: REASON\n" when the directory cannot be read or holds
+// no dictionary file, and "muddle-phrase: FILE: REASON\n" when a dictionary
+// file cannot be read; a default or MUDDLE_DICT directory that cannot be
+// opened is named as such, the default with the ways to choose another.
 std::vector<std::string> dictionary_words(const std::string& dir, const WordBound& bound);
 
 // The words within `bound` of the word lists `paths` ("-" is standard
-// input), read by mkdict build's rules, each once, longest first and one
-// length in alphabetical order.
-// Ends the run with "muddle-phrase: FILE: REASON\n" when a list cannot be read.
+// input), read by the word-list rules of dict/word_filter.h as mkdict build
+// reads them, each once, longest first and one length in alphabetical
+// order. Ends the run with "muddle-phrase: FILE: REASON\n" when a list
+// cannot be read.
 std::vector<std::string> word_list_words(const std::vector<std::string>& paths, const WordBound& bound);
-
-// The dictionary directory of a run given neither --dict nor --word-list:
-// $MUDDLE_DICT when set and not empty, else dict/ beside the program when
-// it is a directory (a build tree), else ../share/muddle/dict from the
-// program's directory (an installation).
-std::string default_dictionary_dir();

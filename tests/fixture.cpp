@@ -51,7 +51,8 @@ void write_file(const std::string& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
-void write_dictionary(const std::string& dir, const std::string& name, const std::vector<std::string>& words)
+void write_dictionary_file(const std::string& dir, const std::string& name,
+                           const std::vector<std::string>& words)
 {
     std::string bytes;
     for (const std::string& word : words)
@@ -67,6 +68,6 @@ void write_dictionaries(const std::string& dir, const std::vector<std::string>& 
             if (static_cast<int>(word.size()) == length)
                 of_length.push_back(word);
         }
-        write_dictionary(dir, "size" + std::to_string(length) + ".dic", of_length);
+        write_dictionary_file(dir, "size" + std::to_string(length) + ".dic", of_length);
     }
 }

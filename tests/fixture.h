@@ -39,7 +39,8 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // Writes the records of `words`, in order, as the dictionary file `name`
 // ("size4.dic") of directory `dir`.
-void write_dictionary(const std::string& dir, const std::string& name, const std::vector<std::string>& words);
+void write_dictionary_file(const std::string& dir, const std::string& name,
+                           const std::vector<std::string>& words);
 
 // Writes one dictionary per length from 2 to `longest` into `dir`, holding
 // the words of `words` of that length in their order; lengths without a

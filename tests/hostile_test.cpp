@@ -261,8 +261,9 @@ TEST(HostileInput, AddressSpaceTooSmallForTheDictionary)
                        repeated(dictionary_record(c.args[0].substr(0, static_cast<std::size_t>(c.length))),
                                 (std::size_t{48} << 20) / static_cast<std::size_t>(c.length + 2)));
         else
-            write_dictionary(dir.path(), std::filesystem::path(huge).filename(),
-                             copies(std::string(static_cast<std::size_t>(c.length), 'a'), FILLER_RECORDS));
+            write_dictionary_file(
+                dir.path(), std::filesystem::path(huge).filename(),
+                copies(std::string(static_cast<std::size_t>(c.length), 'a'), FILLER_RECORDS));
         std::vector<std::string> args = {
             "-c", "ulimit -v " + std::to_string(ADDRESS_SPACE_KIB) + " && exec \"$0\" \"$@\"",
             c.program.path};
@@ -632,8 +633,8 @@ TEST(HostileInput, FileSizeLimit)
     const std::string many_subwords = repeated("abc\n", 20000) + repeated("ab\n", 20000);
     TempDir dir;
     write_dictionaries(dir.path(), {}, LONGEST_DICTIONARY);
-    write_dictionary(dir.path(), "size3.dic", copies("abc", 20000));
-    write_dictionary(dir.path(), "size2.dic", copies("ab", 20000));
+    write_dictionary_file(dir.path(), "size3.dic", copies("abc", 20000));
+    write_dictionary_file(dir.path(), "size2.dic", copies("ab", 20000));
     RunOptions limited;
     limited.file_size_limit = FILE_SIZE_LIMIT;
     expect_outcome({first_bytes(many_subwords), CANNOT_WRITE, 1},

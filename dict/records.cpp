@@ -2,7 +2,18 @@
 
 #include <stdexcept>
 
-#include "dict/dictionary.h"
+RecordFault record_fault(const unsigned char* record, int length)
+{
+    const unsigned char* letters = record + RECORD_HEADER_BYTES;
+    unsigned sum = 0;
+    for (int i = 0; i < length; ++i) {
+        if (!is_lower_letter(letters[i]))
+            return RecordFault::BAD_BYTE;
+        sum += static_cast<unsigned>(letters[i] - 'a');
+    }
+    return record_letter_sum(record) == static_cast<std::uint16_t>(sum) ? RecordFault::NONE
+                                                                        : RecordFault::BAD_SUM;
+}
 
 std::string encode_record(const std::string& word)
 {
@@ -23,25 +34,4 @@ std::string encode_records(const std::vector<std::string>& words)
     for (const std::string& word : words)
         bytes += encode_record(word);
     return bytes;
-}
-
-std::string dictionary_name(int length)
-{
-    return "size" + std::to_string(length) + ".dic";
-}
-
-std::string dictionary_path(const std::string& dir, int length)
-{
-    return dir + "/" + dictionary_name(length);
-}
-
-int length_from_name(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (int length = SHORTEST_WORD_LENGTH; length <= MAX_DICTIONARY_LENGTH; ++length) {
-        if (name == dictionary_name(length))
-            return length;
-    }
-    return 0;
 }

@@ -15,20 +15,35 @@ struct SkipCounts {
     long duplicate = 0; // copies of a word already kept
 };
 
-// Calls `take(line)` for every line of `text`, the contents of one word
-// list: a UTF-8 byte-order mark at its start is passed over, lines end with
-// "\n", "\r\n" or a lone "\r" (the empty line between the CR and the LF of
-// a CRLF is blank), and a last line without a line end counts too.
-template <typename Take> void for_each_line(std::string_view text, Take take)
+// `text` without the UTF-8 byte-order mark at its start, if it has one.
+inline std::string_view without_byte_order_mark(std::string_view text)
 {
     constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
     if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
         text.remove_prefix(BYTE_ORDER_MARK.size());
+    return text;
+}
+
+// Calls `take(line)` for every line of `text`: lines end with "\n", "\r\n"
+// or a lone "\r" (the empty line between the CR and the LF of a CRLF is
+// blank), and a last line without a line end counts too. Each line end ends
+// a line on its own, so a text cut just after any line end gives, piece by
+// piece, the lines of the whole.
+template <typename Take> void for_each_line_of(std::string_view text, Take take)
+{
     while (!text.empty()) {
         const std::string_view::size_type end = text.find_first_of("\r\n");
         take(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
+}
+
+// Calls `take(line)` for every line of `text`, the contents of one word
+// list: a UTF-8 byte-order mark at its start is passed over, and the rest
+// is split as for_each_line_of() says.
+template <typename Take> void for_each_line(std::string_view text, Take take)
+{
+    for_each_line_of(without_byte_order_mark(text), take);
 }
 
 // Gathers the words that a dictionary keeps from the lines of word lists,

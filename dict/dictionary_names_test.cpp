@@ -1,46 +1,10 @@
-#include "records.h"
+#include "dictionary_names.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-using namespace std::string_literals;
-
-struct RecordCase {
-    const char* word;
-    std::string record;
-};
-
-const RecordCase RECORD_CASES[] = {
-    {"cab", "\x03\x00"s
-            "cab"}, // the worked example: 2 + 0 + 1 = 3
-    {"aa", "\x00\x00"s
-           "aa"}, // 'a' adds nothing
-    {"zz", "\x32\x00"s
-           "zz"}, // 'z' adds 25
-    {"zzzzzzzzzzz", "\x13\x01"s
-                    "zzzzzzzzzzz"}, // 275 = 0x113: the low byte comes first
-};
-
-TEST(EncodeRecord, StoresTheLittleEndianLetterSumThenTheLetters)
-{
-    for (const RecordCase& c : RECORD_CASES) {
-        SCOPED_TRACE(c.word);
-        EXPECT_EQ(c.record, encode_record(c.word));
-    }
-}
-
-TEST(EncodeRecords, WritesRecordsInOrderWithNothingBetween)
-{
-    EXPECT_EQ("\x01\x00"s
-              "ab"
-              "\x05\x00"s
-              "cd"
-              "\x01\x00"s
-              "ba",
-              encode_records({"ab", "cd", "ba"}));
-    EXPECT_EQ("", encode_records({}));
-}
 
 struct NameCase {
     const char* path;
@@ -66,6 +30,22 @@ TEST(LengthFromName, ReadsTheLengthOfDictionaryFileNames)
     for (const NameCase& c : NAME_CASES) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(c.length, length_from_name(c.path));
+    }
+}
+
+// Every length the format allows has its name, written out here the plain
+// way, and the name gives back its length; 0 and 1 have none.
+TEST(DictionaryName, EveryLengthRoundTrips)
+{
+    EXPECT_STREQ("", DICT_NAMES[0]);
+    EXPECT_STREQ("", DICT_NAMES[1]);
+    for (int length = SHORTEST_WORD_LENGTH; length <= MAX_DICTIONARY_LENGTH; ++length) {
+        SCOPED_TRACE(length);
+        const std::string expected = "size" + std::to_string(length) + ".dic";
+        EXPECT_EQ(expected, dictionary_name(length));
+        EXPECT_STREQ(expected.c_str(), DICT_NAMES[length]);
+        EXPECT_EQ(length, length_from_name(expected));
+        EXPECT_EQ(length, length_from_name("dir/" + expected));
     }
 }
 

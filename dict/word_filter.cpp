@@ -1,15 +1,10 @@
 #include "word_filter.h"
 
-#include "dict/dictionary.h"
+#include "dictionary.h"
 
 static bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-static bool is_upper_letter(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z';
 }
 
 static std::string_view trimmed(std::string_view line)
@@ -26,10 +21,8 @@ static std::string_view trimmed(std::string_view line)
 static std::string folded(std::string_view word)
 {
     std::string lower(word);
-    for (char& c : lower) {
-        if (is_upper_letter(static_cast<unsigned char>(c)))
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : lower)
+        c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
     return lower;
 }
 

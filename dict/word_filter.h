@@ -3,10 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "records.h"
+#include "dictionary.h"
 
-// The rules by which mkdict build reads a word list, one word a line; a
-// program that reads plain word lists links them to read as mkdict does.
+// The rules by which a word list is read, one word a line: mkdict build
+// makes dictionaries by them and muddle-phrase reads --word-list files by
+// them, both with the one longest word, MAX_DICTIONARY_LENGTH.
 
 // What the builder does with one line of a word list.
 enum class LineVerdict {

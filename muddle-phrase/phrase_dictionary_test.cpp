@@ -1,0 +1,117 @@
+// Where muddle-phrase finds its words, run from outside: the word-list rules
+// it shares with mkdict build, word lists read from pipes and in pieces, and
+// the messages for a dictionary directory that is not there.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/fixture.h"
+#include "tests/run_program.h"
+
+namespace {
+
+std::string lines(int count, const std::string& line)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += line;
+    return text;
+}
+
+struct ListCase {
+    const char* name;
+    std::string list;
+    std::string out; // the anagrams of "dormitory" in up to two words
+};
+
+const ListCase LIST_CASES[] = {
+    // a word with upper case is skipped, as mkdict build skips it without
+    // --fold-case: MOOR and rOOm give nothing, Dirty does not stand for dirty
+    {"upper case skipped", "Dirty\nMOOR\nroom\nrOOm\ndirty\n", "dirty room\n"},
+    {"only upper case", "Dirty\nROOM\n", ""},
+    // a list is read in pieces of 64 KiB; a CRLF and a word cut by a piece's
+    // end are read as in one piece ("q" lines are too short to keep)
+    {"CRLF across pieces", lines(32765, "q\n") + "dirty\r\nroom\n", "dirty room\n"},
+    {"word across pieces", "dirty\n" + lines(32764, "q\n") + "room\n", "dirty room\n"},
+};
+
+TEST(PhraseWordList, ReadsLinesByTheBuildersRules)
+{
+    TempDir dir;
+    for (const ListCase& c : LIST_CASES) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.file("words.txt"), c.list);
+        const RunResult r = run_program(MUDDLE_PHRASE_PATH,
+                                        {"-w", "2", "-f", dir.file("words.txt"), "dormitory"}, dir.path());
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+// The longest word of a word list is the longest that mkdict build keeps and
+// that a dictionary file has a name for, whatever the phrase.
+TEST(PhraseWordList, KeepsWordsOfAtMostSixtyFourLetters)
+{
+    TempDir dir;
+    const std::string longest(64, 'a');
+    const std::string too_long(65, 'a');
+    write_file(dir.file("words.txt"), longest + "\n" + too_long + "\n");
+    RunResult r = run_program(MUDDLE_PHRASE_PATH, {"-w", "1", "-f", "words.txt", longest}, dir.path());
+    EXPECT_EQ(longest + "\n", r.out);
+    r = run_program(MUDDLE_PHRASE_PATH, {"-w", "1", "-f", "words.txt", too_long}, dir.path());
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(0, r.status);
+}
+
+TEST(PhraseWordList, ReadsStandardInputAndNamedPipes)
+{
+    TempDir dir;
+    const std::string program = MUDDLE_PHRASE_PATH;
+    const char* const scripts[] = {
+        "printf 'dirty\\nroom\\n' | exec \"$0\" -f - dormitory",
+        "mkfifo list && { printf 'dirty\\nroom\\n' > list & } && exec \"$0\" -f list dormitory",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        std::filesystem::remove(dir.file("list"));
+        const RunResult r = run_program("/bin/sh", {"-c", script, program}, dir.path());
+        EXPECT_EQ("dirty room\n", r.out);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+// A copy of the program has no default dictionary beside it: the message
+// says so and names the ways to choose one; a MUDDLE_DICT that names no
+// directory is named as coming from there.
+TEST(PhraseDictionaryDirectory, MissingDirectorySaysWhereItCameFrom)
+{
+    TempDir dir;
+    const std::string home = std::filesystem::canonical(dir.path()).string();
+    const std::string copy = home + "/muddle-phrase";
+    std::filesystem::copy_file(MUDDLE_PHRASE_PATH, copy);
+    RunResult r = run_program(copy, {"dirty", "room"}, home);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("muddle-phrase: the default dictionary " + home +
+                  "/../share/muddle/dict: No such file or directory\n"
+                  "muddle-phrase: choose one with --dict DIR, --word-list FILE or MUDDLE_DICT\n",
+              r.err);
+    EXPECT_EQ(1, r.status);
+
+    ASSERT_EQ(0, setenv("MUDDLE_DICT", "none", 1));
+    r = run_program(MUDDLE_PHRASE_PATH, {"dirty", "room"}, home);
+    const RunResult given = run_program(MUDDLE_PHRASE_PATH, {"-d", "none", "dirty", "room"}, home);
+    ASSERT_EQ(0, unsetenv("MUDDLE_DICT"));
+    EXPECT_EQ("muddle-phrase: the dictionary none named by MUDDLE_DICT: No such file or directory\n", r.err);
+    EXPECT_EQ(1, r.status);
+    // --dict names the directory itself
+    EXPECT_EQ("muddle-phrase: none: No such file or directory\n", given.err);
+    EXPECT_EQ(1, given.status);
+}
+
+} // namespace
