@@ -108,7 +108,21 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
               r.err);
     Names written = ALL_LENGTHS;
     written.insert(written.begin() + 1, "size11.dic");
+    written.insert(written.begin(), "mkdict.build");
     EXPECT_EQ(written, entries(dir.path())); // every length, no temporary file left
+    EXPECT_EQ("mkdict build record 1\n"
+              "size2.dic 4\n"
+              "size3.dic 0\n"
+              "size4.dic 0\n"
+              "size5.dic 0\n"
+              "size6.dic 32\n"
+              "size7.dic 0\n"
+              "size8.dic 0\n"
+              "size9.dic 0\n"
+              "size10.dic 0\n"
+              "size11.dic 13\n"
+              "end\n",
+              read_file(dir.file("mkdict.build")));
     EXPECT_EQ("\x1b\x00no"s, read_file(dir.file("size2.dic")));
     EXPECT_EQ(dictionary_record("abcdefghijk"), read_file(dir.file("size11.dic")));
     EXPECT_EQ(dictionary_record("listen") + dictionary_record("enlist") + dictionary_record("tinsel") +
@@ -185,8 +199,8 @@ TEST(MkdictBuild, ShorterMaximumRemovesLongerFilesOfAnEarlierBuild)
     write_file(dir.file("notes.txt"), "mine");
     const Result r = mkdict(dir.path(), {"build", "-m", "8"}, "to\n");
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ((Names{"notes.txt", "size2.dic", "size3.dic", "size4.dic", "size5.dic", "size6.dic",
-                     "size7.dic", "size8.dic"}),
+    EXPECT_EQ((Names{"mkdict.build", "notes.txt", "size2.dic", "size3.dic", "size4.dic", "size5.dic",
+                     "size6.dic", "size7.dic", "size8.dic"}),
               entries(dir.path()));
     EXPECT_EQ("size2.dic         1\n"
               "size3.dic         0\n"
@@ -263,9 +277,9 @@ TEST(MkdictBuild, WritesLongerLengthsUpToTheLongestWordKept)
                                             "total             3\n"
                                             "skipped: 0 with upper case, 0 with other characters, 1 too "
                                             "short or too long, 0 duplicates\n"));
-    Names expected = {"size10.dic", "size11.dic", "size12.dic", "size13.dic", "size14.dic",
-                      "size2.dic",  "size20.dic", "size3.dic",  "size4.dic",  "size5.dic",
-                      "size6.dic",  "size7.dic",  "size8.dic",  "size9.dic"};
+    Names expected = {"mkdict.build", "size10.dic", "size11.dic", "size12.dic", "size13.dic",
+                      "size14.dic",   "size2.dic",  "size20.dic", "size3.dic",  "size4.dic",
+                      "size5.dic",    "size6.dic",  "size7.dic",  "size8.dic",  "size9.dic"};
     EXPECT_EQ(expected, entries(dir.path()));
     EXPECT_EQ(dictionary_record(fourteen), read_file(dir.file("size14.dic")));
     EXPECT_EQ("", read_file(dir.file("size13.dic")));
@@ -482,6 +496,7 @@ TEST(MkdictCheck, ReportsLongerLengthsThereAndFilesItCannotReadAndGoesOn)
     TempDir dir;
     const std::string d = dir.file("d");
     ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "d"}, "to\nabcdefghijkl\n").status);
+    std::filesystem::remove(d + "/mkdict.build"); // checked as a dictionary made by hand
     std::filesystem::remove(d + "/size5.dic");
     std::filesystem::create_directories(d + "/size5.dic/sub"); // a directory ...
     std::filesystem::remove(d + "/size11.dic");

@@ -256,11 +256,14 @@ TEST(MkdictHostile, ConcurrentBuildsIntoOneDirectoryLeaveOneBuildWhole)
         const char winner = files.at("size2.dic").at(2);
         const int longest = (winner - 'a') % 2 == 0 ? 12 : 10;
         Files expected;
+        std::string record = "mkdict build record 1\n";
         for (int length = 2; length <= longest; ++length) {
             const std::string name = "size" + std::to_string(length) + ".dic";
             expected[name] = files.count(name) != 0 ? files.at(name) : "";
             EXPECT_EQ(0u, expected[name].find(dictionary_record(std::string(length, winner)))) << name;
+            record += name + " " + std::to_string(expected[name].size()) + "\n";
         }
+        expected["mkdict.build"] = record + "end\n";
         EXPECT_EQ(expected, files); // nothing else: no other build's file, no temporary one
     }
 }
