@@ -41,17 +41,18 @@ std::string read_file(const std::string& path)
 }
 
 // Runs `program` with `args` in `dir`, `input` on standard input; standard
-// output goes to `out_path` when one is given.
+// output goes to `out_path` and standard error to `err_path` when given.
 Result run(const std::string& dir, const std::string& program, const Names& args,
-           const std::string& input = "", const std::string& out_path = "")
+           const std::string& input = "", const std::string& out_path = "", const std::string& err_path = "")
 {
     TempDir io;
     write_file(io.file("in"), input);
     const std::string out = out_path.empty() ? io.file("out") : out_path;
+    const std::string err = err_path.empty() ? io.file("err") : err_path;
     std::string command = "cd " + quoted(dir) + " && " + quoted(program);
     for (const std::string& arg : args)
         command += " " + quoted(arg);
-    command += " <" + quoted(io.file("in")) + " >" + quoted(out) + " 2>" + quoted(io.file("err"));
+    command += " <" + quoted(io.file("in")) + " >" + quoted(out) + " 2>" + quoted(err);
     const int status = std::system(command.c_str());
     return {read_file(io.file("out")), read_file(io.file("err")),
             WIFEXITED(status) ? WEXITSTATUS(status) : -1};
@@ -388,6 +389,33 @@ TEST(MkdictBuild, FailuresLeaveNoDictionaryFileBehind)
     }
 }
 
+TEST(MkdictBuild, RemovesWhatKilledBuildsLeftAndNothingElse)
+{
+    TempDir dir;
+    const Names left = {
+        "size2.dic.tmp-a1b2c3",
+        "size40.dic.old-zzzzzz",
+        "mkdict.build.old-000000",
+        "mkdict.journal.tmp-9x9x9x",
+    };
+    const Names kept = {
+        "notes.txt",
+        "size2.dic.tmp-a1b2c",  // not a name that mkdict makes
+        "words.txt.tmp-a1b2c3", // beside a file not mkdict's
+        "size2.dic.bak-a1b2c3",
+    };
+    for (const std::string& name : left)
+        write_file(dir.file(name), "left");
+    for (const std::string& name : kept)
+        write_file(dir.file(name), "kept");
+    std::filesystem::create_directory(dir.file("size3.dic.tmp-a1b2c3")); // no file that a build makes
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "-m", "2"}, "to\n").status);
+    Names expected = {"mkdict.build", "size2.dic", "size3.dic.tmp-a1b2c3"};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, entries(dir.path()));
+}
+
 TEST(MkdictCheck, ReportsAWholeDictionaryAndSucceeds)
 {
     TempDir dir;
@@ -523,6 +551,96 @@ TEST(MkdictCheck, ReportsLongerLengthsThereAndFilesItCannotReadAndGoesOn)
     EXPECT_EQ("mkdict: d: 1 of 9 files have problems\n", ten.err);
 }
 
+TEST(MkdictCheck, CountsTheFilesOfTheBuildByItsRecordAndLeavesOtherLinksAlone)
+{
+    TempDir dir;
+    const std::string d = dir.file("d");
+    std::filesystem::create_directory(d);
+    write_file(dir.file("three.dic"), dictionary_record("cab"));
+    write_file(dir.file("thirty.dic"), "abc"); // a partial record, were it counted
+    std::filesystem::create_symlink("../three.dic", d + "/size3.dic");
+    std::filesystem::create_symlink("../thirty.dic", d + "/size30.dic");
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "d"}, "to\nten\nabcdefghijkl\n").status);
+    // The link of a length written is replaced, not followed; the link above
+    // the longest length is left as it is, and is no part of the build.
+    EXPECT_FALSE(std::filesystem::is_symlink(d + "/size3.dic"));
+    EXPECT_EQ(dictionary_record("ten"), read_file(d + "/size3.dic"));
+    EXPECT_EQ(dictionary_record("cab"), read_file(dir.file("three.dic")));
+    EXPECT_EQ("../thirty.dic", std::filesystem::read_symlink(d + "/size30.dic").string());
+    EXPECT_EQ("abc", read_file(dir.file("thirty.dic")));
+    const std::string empty = "        0        0        0        0          0\n";
+    const std::string one = "        1        0        0        0          0\n";
+    std::string rows = "file        records  partial  bad-sum bad-byte duplicates\n"
+                       "size2.dic " +
+                       one + "size3.dic " + one;
+    for (int length = 4; length <= 9; ++length)
+        rows += "size" + std::to_string(length) + ".dic " + empty;
+    rows += "size10.dic" + empty + "size11.dic" + empty;
+    const Result whole = mkdict(dir.path(), {"check", "d"});
+    EXPECT_EQ(rows + "size12.dic" + one, whole.out);
+    EXPECT_EQ("", whole.err);
+    EXPECT_EQ(0, whole.status);
+
+    // A file of the build that changed size since is reported.
+    write_file(d + "/size12.dic", dictionary_record("abcdefghijkl") + dictionary_record("abcdefghijkm"));
+    const Result changed = mkdict(dir.path(), {"check", "d"});
+    EXPECT_EQ(rows + "size12.dic  changed (28 bytes; the build wrote 14)\n", changed.out);
+    EXPECT_EQ("mkdict: d: 1 of 11 files have problems\n", changed.err);
+    EXPECT_EQ(1, changed.status);
+
+    // Without the record, every file there counts.
+    std::filesystem::remove(d + "/mkdict.build");
+    const Result unrecorded = mkdict(dir.path(), {"check", "d"});
+    EXPECT_EQ(rows + "size12.dic        2        0        0        0          0\n"
+                     "size30.dic        0        3        0        0          0\n",
+              unrecorded.out);
+    EXPECT_EQ("mkdict: d: 1 of 12 files have problems\n", unrecorded.err);
+}
+
+struct ForeignCase {
+    const char* name;
+    const char* file; // written into a whole dictionary with `bytes`
+    const char* bytes;
+    Names args;
+    const char* err;
+};
+
+// mkdict acts on its own files only as far as it can read them as its own.
+const ForeignCase FOREIGN_CASES[] = {
+    {"record",
+     "mkdict.build",
+     "mkdict build record 1\nsize2.dic 4\n",
+     {"check", "d"},
+     "mkdict: d/mkdict.build: not a build record that mkdict wrote\n"},
+    {"journal, checked",
+     "mkdict.journal",
+     "rename everything\n",
+     {"check", "d"},
+     "mkdict: d: a build was interrupted while putting its files in place; build into d again\n"},
+    {"journal, built",
+     "mkdict.journal",
+     "mkdict journal 1\nwords.txt words.txt.tmp-a1b2c3 -\nend\n",
+     {"build", "-o", "d", "-"},
+     "mkdict: d/mkdict.journal: not a journal that mkdict wrote; the build it stands for is unknown\n"},
+};
+
+TEST(MkdictCheck, RefusesARecordOrJournalItDidNotWrite)
+{
+    for (const ForeignCase& c : FOREIGN_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "d"}, "to\n").status);
+        write_file(dir.file("d/") + c.file, c.bytes);
+        const Names before = entries(dir.file("d"));
+        const Result r = mkdict(dir.path(), c.args, "at\n");
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(before, entries(dir.file("d")));
+        EXPECT_EQ(dictionary_record("to"), read_file(dir.file("d/size2.dic")));
+    }
+}
+
 TEST(MkdictCheck, FailsOnAMissingDirectory)
 {
     TempDir dir;
@@ -580,6 +698,17 @@ TEST(Mkdict, ReportsAnOutputThatCannotBeWritten)
     const Result r = run(dir.path(), MKDICT_PATH, {"list", "size2.dic"}, "", "/dev/full");
     EXPECT_EQ("mkdict: cannot write standard output\n", r.err);
     EXPECT_EQ(1, r.status);
+}
+
+TEST(Mkdict, FailsWhenStandardErrorCannotBeWritten)
+{
+    TempDir dir;
+    const Result build = run(dir.path(), MKDICT_PATH, {"build"}, "to\n", "", "/dev/full");
+    EXPECT_EQ(1, build.status);
+    EXPECT_EQ(dictionary_record("to"), read_file(dir.file("size2.dic"))); // the summary alone is lost
+    // With nothing to say there, a run succeeds.
+    EXPECT_EQ(0, run(dir.path(), MKDICT_PATH, {"check"}, "", "", "/dev/full").status);
+    EXPECT_EQ(1, run(dir.path(), MKDICT_PATH, {"check", "nowhere"}, "", "", "/dev/full").status);
 }
 
 TEST(Mkdict, HelpGoesToStandardOutput)
