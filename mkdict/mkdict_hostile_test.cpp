@@ -12,7 +12,6 @@
 #include <grp.h>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -368,12 +367,23 @@ std::vector<KillPoint> kill_points(const std::string& trace, const std::string& 
     return points;
 }
 
-// `files` without the temporary and second names that builds make.
+// Whether `name` ends as the temporary and second names that builds make
+// do: ".tmp-" or ".old-" and six of 0-9 and a-z.
+bool is_spare(const std::string& name)
+{
+    if (name.size() < 11)
+        return false;
+    const std::string infix = name.substr(name.size() - 11, 5);
+    return (infix == ".tmp-" || infix == ".old-") &&
+           name.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", name.size() - 6) ==
+               std::string::npos;
+}
+
+// `files` without the temporary and second names.
 Files without_spares(Files files)
 {
-    static const std::regex SPARE(R"(.*\.(tmp|old)-[0-9a-z]{6})");
     for (auto file = files.begin(); file != files.end();)
-        file = std::regex_match(file->first, SPARE) ? files.erase(file) : std::next(file);
+        file = is_spare(file->first) ? files.erase(file) : std::next(file);
     return files;
 }
 
