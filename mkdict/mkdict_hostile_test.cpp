@@ -237,6 +237,29 @@ TEST(MkdictHostile, AnotherUsersFileLeavesTheOldDictionaryWhole)
     }
 }
 
+TEST(MkdictHostile, ALeftoverThatCannotBeRemovedIsReportedAndTheBuildGoesOn)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root, to give the files two owners";
+    TempDir dir;
+    if (mkdict(dir.path(), {"--version"}, "", {RLIM_INFINITY, RLIM_INFINITY, NOBODY}).status != 0)
+        GTEST_SKIP() << "nobody cannot run " << MKDICT_PATH;
+    // root's, in a sticky directory: nobody may not remove it.
+    write_file(dir.file("size2.dic.tmp-a1b2c3"), "left");
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 01777));
+    const Result r = mkdict(dir.path(), {"build", "-m", "2"}, "to\n", {RLIM_INFINITY, RLIM_INFINITY, NOBODY});
+    EXPECT_EQ("mkdict: ./size2.dic.tmp-a1b2c3: left by an earlier build and cannot be removed (Operation not "
+              "permitted)\n"
+              "size2.dic         1\n"
+              "total             1\n"
+              "skipped: 0 with upper case, 0 with other characters, 0 too short or too long, 0 duplicates\n"
+              "mkdict: note: muddle and gleaner need every length up to 10 (muddle-small up to 8); this "
+              "dictionary stops at 2\n",
+              r.err);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(dictionary_record("to"), contents(dir.path()).at("size2.dic"));
+}
+
 TEST(MkdictHostile, ConcurrentBuildsIntoOneDirectoryLeaveOneBuildWhole)
 {
     constexpr int BUILDS = 8;
