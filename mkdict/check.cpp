@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include "build_record.h"
-
 #include "dict/dictionary.h"
 #include "dict/errors.h"
 #include "files.h"
