@@ -85,7 +85,9 @@ bool parse_journal(const std::string& text, std::vector<JournalEntry>& entries);
 
 // Whether `name` is one that a build gives a file of its own in its
 // directory: size2.dic to size64.dic, the build record, the journal or the
-// rolled-back journal.
+// rolled-back journal. A journal names nothing else, and a build removes
+// the spare names made beside these only: a new kind of file that builds
+// write is added here.
 bool is_own_name(const std::string& name);
 
 // Whether `name` is a temporary or second name that a build makes beside
