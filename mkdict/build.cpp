@@ -5,6 +5,7 @@
 
 #include "dict/dictionary.h"
 #include "dict/errors.h"
+#include "dict/records.h"
 #include "dict/word_collector.h"
 #include "dictionary_writer.h"
 #include "files.h"
@@ -69,7 +70,10 @@ void run_build(const BuildOptions& options)
 
     const int longest = longest_written(words, options.max_length);
     make_output_directory(options.output_dir);
-    write_dictionary(options.output_dir, words.words_by_length(), longest);
+    std::vector<BuildFile> files;
+    for (int length = SHORTEST_WORD_LENGTH; length <= longest; ++length)
+        files.push_back({dictionary_name(length), encode_records(words.words_by_length()[length])});
+    install_dictionary(options.output_dir, files);
     print_summary(words, longest);
     if (longest < PROGRAMS_MAX_LENGTH)
         std::fprintf(stderr,

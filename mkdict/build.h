@@ -15,10 +15,10 @@ struct BuildOptions {
 };
 
 // `mkdict build`: reads every input (standard input when there is none),
-// then writes the dictionary into output_dir: size2.dic to size10.dic (to
-// sizeN.dic when max_length N is below 10) and the longer lengths up to
-// the longest word kept. The summary of words per length goes to standard
-// error, with a note when the dictionary stops short of muddle's and
-// gleaner's lengths. A failure, or no word kept, ends the run before any
-// dictionary file is replaced.
+// then puts the dictionary in place in output_dir with install_dictionary:
+// size2.dic to size10.dic (to sizeN.dic when max_length N is below 10) and
+// the longer lengths up to the longest word kept, and their build record.
+// The summary of words per length goes to standard error, with a note when
+// the dictionary stops short of muddle's and gleaner's lengths. A failure,
+// or no word kept, ends the run with the dictionary that was there before.
 void run_build(const BuildOptions& options);

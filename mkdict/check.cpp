@@ -5,8 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <sys/stat.h>
 #include <unordered_set>
 
+#include "build_record.h"
+#include "dict/dictionary.h"
 #include "dict/dictionary_names.h"
 #include "dict/errors.h"
 #include "dict/file_contents.h"
@@ -54,6 +57,44 @@ static void require_directory(const std::string& dir)
         fail("mkdict: %s: Not a directory\n", dir.c_str());
 }
 
+// Ends the run when a journal in `dir` says that a build was interrupted
+// there: its files are then some of one build and some of another.
+static void require_whole_build(const std::string& dir)
+{
+    for (const char* name : {JOURNAL_NAME, ROLLBACK_NAME}) {
+        struct stat status;
+        if (lstat((dir + "/" + name).c_str(), &status) == 0)
+            fail(
+                "mkdict: %s: a build was interrupted while putting its files in place; build into %s again\n",
+                dir.c_str(), dir.c_str());
+    }
+}
+
+// Reads the build record of `dir` into `files`; false when there is none.
+static bool read_build_record(const std::string& dir, std::vector<RecordedFile>& files)
+{
+    const std::string path = dir + "/" + BUILD_RECORD_NAME;
+    std::string text;
+    const int error = read_file(path, text);
+    if (error == ENOENT)
+        return false;
+    errno = error;
+    if (error != 0)
+        fail_with_errno(path);
+    if (!parse_build_record(text, files))
+        fail("mkdict: %s: not a build record that mkdict wrote\n", path.c_str());
+    return true;
+}
+
+static const RecordedFile* find_recorded(const std::vector<RecordedFile>& files, const std::string& name)
+{
+    for (const RecordedFile& file : files) {
+        if (file.name == name)
+            return &file;
+    }
+    return nullptr;
+}
+
 static const char ROW_FORMAT[] = "%-10s %8s %8s %8s %8s %10s\n";
 
 static void print_report(const char* name, const FileReport& report)
@@ -73,23 +114,37 @@ static void print_report(const char* name, const FileReport& report)
 void run_check(const CheckOptions& options)
 {
     require_directory(options.dir);
+    require_whole_build(options.dir);
+    std::vector<RecordedFile> recorded;
+    const bool has_record = read_build_record(options.dir, recorded);
     std::printf(ROW_FORMAT, "file", "records", "partial", "bad-sum", "bad-byte", "duplicates");
     int checked = 0;
     int damaged = 0;
     for (int length = SHORTEST_WORD_LENGTH; length <= options.max_length; ++length) {
+        const std::string name = dictionary_name(length);
+        const RecordedFile* listed = find_recorded(recorded, name);
+        const bool required = length <= PROGRAMS_MAX_LENGTH || listed != nullptr;
+        if (has_record && !required)
+            continue;
         FileReport report;
         std::string bytes;
         const int error = read_file(dictionary_path(options.dir, length), bytes);
-        if (error == ENOENT && length > PROGRAMS_MAX_LENGTH)
+        if (error == ENOENT && !required)
             continue;
+        ++checked;
+        if (error == 0 && listed != nullptr && bytes.size() != listed->bytes) {
+            std::printf("%-10s %8s (%zu bytes; the build wrote %llu)\n", name.c_str(), "changed",
+                        bytes.size(), static_cast<unsigned long long>(listed->bytes));
+            ++damaged;
+            continue;
+        }
         if (error == ENOENT)
             report.missing = true;
         else if (error != 0)
             report.read_error = error;
         else
             report = check_records(bytes, length);
-        print_report(dictionary_name(length).c_str(), report);
-        ++checked;
+        print_report(name.c_str(), report);
         damaged += has_problem(report) ? 1 : 0;
     }
     finish_output();

@@ -31,8 +31,11 @@ struct CheckOptions {
 
 // `mkdict check`: prints one line per file to standard output, for every
 // length from 2 to 10 (to max_length when that is below) and for each
-// longer length up to max_length whose file is there; a file that cannot
-// be read gets its line and the check goes on. Ends the run with status 1
-// and "mkdict: DIR: N of M files have problems\n" on standard error when any
-// file has one.
+// longer length up to max_length whose file is there, or, when the
+// directory holds a build record (build_record.h), that the record lists;
+// a listed file whose size is not the one recorded is "changed". A file
+// that cannot be read gets its line and the check goes on. Ends the run
+// with status 1 and "mkdict: DIR: N of M files have problems\n" on standard
+// error when any file has one; before any line, when a journal says that a
+// build into the directory was interrupted.
 void run_check(const CheckOptions& options);

@@ -28,6 +28,8 @@ static const char USAGE[] = "Usage: mkdict build [-o DIR] [-m N] [-f] [-a] [-d] 
                             "       skipped go to standard error; keeping no word is a failure.\n"
                             "       A failed build leaves DIR as it was; builds into one DIR take\n"
                             "       turns. Files of longer lengths left from an earlier build go.\n"
+                            "       DIR/mkdict.build records the files written; a build killed\n"
+                            "       half-way is completed or undone by the next one into DIR.\n"
                             "  -o, --output DIR        directory to write, made if missing\n"
                             "                          (default: the current directory)\n"
                             "  -m, --max-length N      longest word kept, 2 to 64 (default 64); below\n"
@@ -44,9 +46,12 @@ static const char USAGE[] = "Usage: mkdict build [-o DIR] [-m N] [-f] [-a] [-d] 
                             "       directory), one line per file: records, bytes of a trailing\n"
                             "       partial record, records with a wrong letter sum, records with\n"
                             "       a byte outside a to z, and duplicate records, or \"missing\" or\n"
-                            "       \"unreadable\". Checks size2.dic to size10.dic, which must be\n"
-                            "       there, and each longer sizeN.dic that is. Fails when a file is\n"
-                            "       missing, unreadable or has anything but duplicates.\n"
+                            "       \"unreadable\", or \"changed\" when its size is not the one that\n"
+                            "       DIR/mkdict.build records. Checks size2.dic to size10.dic, which\n"
+                            "       must be there, and each longer sizeN.dic that the record lists\n"
+                            "       (without a record: that is there). Fails when a file is missing,\n"
+                            "       unreadable, changed or has anything but duplicates, and when a\n"
+                            "       build into DIR was interrupted.\n"
                             "  -m, --max-length N      check up to sizeN.dic (default 64)\n"
                             "\n"
                             "list   Prints the words of dictionary files (- is standard input),\n"
@@ -81,5 +86,9 @@ int main(int argc, char** argv)
     else
         run_list(invocation.list);
     finish_output();
+    // As in the other programs, a report that was lost fails the run, even
+    // with the dictionary written.
+    if (std::ferror(stderr))
+        fail("mkdict: cannot write standard error\n");
     return 0;
 }

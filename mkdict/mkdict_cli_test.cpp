@@ -41,17 +41,18 @@ std::string read_file(const std::string& path)
 }
 
 // Runs `program` with `args` in `dir`, `input` on standard input; standard
-// output goes to `out_path` when one is given.
+// output goes to `out_path` and standard error to `err_path` when given.
 Result run(const std::string& dir, const std::string& program, const Names& args,
-           const std::string& input = "", const std::string& out_path = "")
+           const std::string& input = "", const std::string& out_path = "", const std::string& err_path = "")
 {
     TempDir io;
     write_file(io.file("in"), input);
     const std::string out = out_path.empty() ? io.file("out") : out_path;
+    const std::string err = err_path.empty() ? io.file("err") : err_path;
     std::string command = "cd " + quoted(dir) + " && " + quoted(program);
     for (const std::string& arg : args)
         command += " " + quoted(arg);
-    command += " <" + quoted(io.file("in")) + " >" + quoted(out) + " 2>" + quoted(io.file("err"));
+    command += " <" + quoted(io.file("in")) + " >" + quoted(out) + " 2>" + quoted(err);
     const int status = std::system(command.c_str());
     return {read_file(io.file("out")), read_file(io.file("err")),
             WIFEXITED(status) ? WEXITSTATUS(status) : -1};
@@ -108,7 +109,21 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
               r.err);
     Names written = ALL_LENGTHS;
     written.insert(written.begin() + 1, "size11.dic");
+    written.insert(written.begin(), "mkdict.build");
     EXPECT_EQ(written, entries(dir.path())); // every length, no temporary file left
+    EXPECT_EQ("mkdict build record 1\n"
+              "size2.dic 4\n"
+              "size3.dic 0\n"
+              "size4.dic 0\n"
+              "size5.dic 0\n"
+              "size6.dic 32\n"
+              "size7.dic 0\n"
+              "size8.dic 0\n"
+              "size9.dic 0\n"
+              "size10.dic 0\n"
+              "size11.dic 13\n"
+              "end\n",
+              read_file(dir.file("mkdict.build")));
     EXPECT_EQ("\x1b\x00no"s, read_file(dir.file("size2.dic")));
     EXPECT_EQ(dictionary_record("abcdefghijk"), read_file(dir.file("size11.dic")));
     EXPECT_EQ(dictionary_record("listen") + dictionary_record("enlist") + dictionary_record("tinsel") +
@@ -185,8 +200,8 @@ TEST(MkdictBuild, ShorterMaximumRemovesLongerFilesOfAnEarlierBuild)
     write_file(dir.file("notes.txt"), "mine");
     const Result r = mkdict(dir.path(), {"build", "-m", "8"}, "to\n");
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ((Names{"notes.txt", "size2.dic", "size3.dic", "size4.dic", "size5.dic", "size6.dic",
-                     "size7.dic", "size8.dic"}),
+    EXPECT_EQ((Names{"mkdict.build", "notes.txt", "size2.dic", "size3.dic", "size4.dic", "size5.dic",
+                     "size6.dic", "size7.dic", "size8.dic"}),
               entries(dir.path()));
     EXPECT_EQ("size2.dic         1\n"
               "size3.dic         0\n"
@@ -263,9 +278,9 @@ TEST(MkdictBuild, WritesLongerLengthsUpToTheLongestWordKept)
                                             "total             3\n"
                                             "skipped: 0 with upper case, 0 with other characters, 1 too "
                                             "short or too long, 0 duplicates\n"));
-    Names expected = {"size10.dic", "size11.dic", "size12.dic", "size13.dic", "size14.dic",
-                      "size2.dic",  "size20.dic", "size3.dic",  "size4.dic",  "size5.dic",
-                      "size6.dic",  "size7.dic",  "size8.dic",  "size9.dic"};
+    Names expected = {"mkdict.build", "size10.dic", "size11.dic", "size12.dic", "size13.dic",
+                      "size14.dic",   "size2.dic",  "size20.dic", "size3.dic",  "size4.dic",
+                      "size5.dic",    "size6.dic",  "size7.dic",  "size8.dic",  "size9.dic"};
     EXPECT_EQ(expected, entries(dir.path()));
     EXPECT_EQ(dictionary_record(fourteen), read_file(dir.file("size14.dic")));
     EXPECT_EQ("", read_file(dir.file("size13.dic")));
@@ -372,6 +387,33 @@ TEST(MkdictBuild, FailuresLeaveNoDictionaryFileBehind)
             }
         }
     }
+}
+
+TEST(MkdictBuild, RemovesWhatKilledBuildsLeftAndNothingElse)
+{
+    TempDir dir;
+    const Names left = {
+        "size2.dic.tmp-a1b2c3",
+        "size40.dic.old-zzzzzz",
+        "mkdict.build.old-000000",
+        "mkdict.journal.tmp-9x9x9x",
+    };
+    const Names kept = {
+        "notes.txt",
+        "size2.dic.tmp-a1b2c",  // not a name that mkdict makes
+        "words.txt.tmp-a1b2c3", // beside a file not mkdict's
+        "size2.dic.bak-a1b2c3",
+    };
+    for (const std::string& name : left)
+        write_file(dir.file(name), "left");
+    for (const std::string& name : kept)
+        write_file(dir.file(name), "kept");
+    std::filesystem::create_directory(dir.file("size3.dic.tmp-a1b2c3")); // no file that a build makes
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "-m", "2"}, "to\n").status);
+    Names expected = {"mkdict.build", "size2.dic", "size3.dic.tmp-a1b2c3"};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, entries(dir.path()));
 }
 
 TEST(MkdictCheck, ReportsAWholeDictionaryAndSucceeds)
@@ -482,6 +524,7 @@ TEST(MkdictCheck, ReportsLongerLengthsThereAndFilesItCannotReadAndGoesOn)
     TempDir dir;
     const std::string d = dir.file("d");
     ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "d"}, "to\nabcdefghijkl\n").status);
+    std::filesystem::remove(d + "/mkdict.build"); // checked as a dictionary made by hand
     std::filesystem::remove(d + "/size5.dic");
     std::filesystem::create_directories(d + "/size5.dic/sub"); // a directory ...
     std::filesystem::remove(d + "/size11.dic");
@@ -506,6 +549,96 @@ TEST(MkdictCheck, ReportsLongerLengthsThereAndFilesItCannotReadAndGoesOn)
     // Up to 10 only, the longer files are not looked at.
     const Result ten = mkdict(dir.path(), {"check", "-m", "10", "d"});
     EXPECT_EQ("mkdict: d: 1 of 9 files have problems\n", ten.err);
+}
+
+TEST(MkdictCheck, CountsTheFilesOfTheBuildByItsRecordAndLeavesOtherLinksAlone)
+{
+    TempDir dir;
+    const std::string d = dir.file("d");
+    std::filesystem::create_directory(d);
+    write_file(dir.file("three.dic"), dictionary_record("cab"));
+    write_file(dir.file("thirty.dic"), "abc"); // a partial record, were it counted
+    std::filesystem::create_symlink("../three.dic", d + "/size3.dic");
+    std::filesystem::create_symlink("../thirty.dic", d + "/size30.dic");
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "d"}, "to\nten\nabcdefghijkl\n").status);
+    // The link of a length written is replaced, not followed; the link above
+    // the longest length is left as it is, and is no part of the build.
+    EXPECT_FALSE(std::filesystem::is_symlink(d + "/size3.dic"));
+    EXPECT_EQ(dictionary_record("ten"), read_file(d + "/size3.dic"));
+    EXPECT_EQ(dictionary_record("cab"), read_file(dir.file("three.dic")));
+    EXPECT_EQ("../thirty.dic", std::filesystem::read_symlink(d + "/size30.dic").string());
+    EXPECT_EQ("abc", read_file(dir.file("thirty.dic")));
+    const std::string empty = "        0        0        0        0          0\n";
+    const std::string one = "        1        0        0        0          0\n";
+    std::string rows = "file        records  partial  bad-sum bad-byte duplicates\n"
+                       "size2.dic " +
+                       one + "size3.dic " + one;
+    for (int length = 4; length <= 9; ++length)
+        rows += "size" + std::to_string(length) + ".dic " + empty;
+    rows += "size10.dic" + empty + "size11.dic" + empty;
+    const Result whole = mkdict(dir.path(), {"check", "d"});
+    EXPECT_EQ(rows + "size12.dic" + one, whole.out);
+    EXPECT_EQ("", whole.err);
+    EXPECT_EQ(0, whole.status);
+
+    // A file of the build that changed size since is reported.
+    write_file(d + "/size12.dic", dictionary_record("abcdefghijkl") + dictionary_record("abcdefghijkm"));
+    const Result changed = mkdict(dir.path(), {"check", "d"});
+    EXPECT_EQ(rows + "size12.dic  changed (28 bytes; the build wrote 14)\n", changed.out);
+    EXPECT_EQ("mkdict: d: 1 of 11 files have problems\n", changed.err);
+    EXPECT_EQ(1, changed.status);
+
+    // Without the record, every file there counts.
+    std::filesystem::remove(d + "/mkdict.build");
+    const Result unrecorded = mkdict(dir.path(), {"check", "d"});
+    EXPECT_EQ(rows + "size12.dic        2        0        0        0          0\n"
+                     "size30.dic        0        3        0        0          0\n",
+              unrecorded.out);
+    EXPECT_EQ("mkdict: d: 1 of 12 files have problems\n", unrecorded.err);
+}
+
+struct ForeignCase {
+    const char* name;
+    const char* file; // written into a whole dictionary with `bytes`
+    const char* bytes;
+    Names args;
+    const char* err;
+};
+
+// mkdict acts on its own files only as far as it can read them as its own.
+const ForeignCase FOREIGN_CASES[] = {
+    {"record",
+     "mkdict.build",
+     "mkdict build record 1\nsize2.dic 4\n",
+     {"check", "d"},
+     "mkdict: d/mkdict.build: not a build record that mkdict wrote\n"},
+    {"journal, checked",
+     "mkdict.journal",
+     "rename everything\n",
+     {"check", "d"},
+     "mkdict: d: a build was interrupted while putting its files in place; build into d again\n"},
+    {"journal, built",
+     "mkdict.journal",
+     "mkdict journal 1\nwords.txt words.txt.tmp-a1b2c3 -\nend\n",
+     {"build", "-o", "d", "-"},
+     "mkdict: d/mkdict.journal: not a journal that mkdict wrote; the build it stands for is unknown\n"},
+};
+
+TEST(MkdictCheck, RefusesARecordOrJournalItDidNotWrite)
+{
+    for (const ForeignCase& c : FOREIGN_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "d"}, "to\n").status);
+        write_file(dir.file("d/") + c.file, c.bytes);
+        const Names before = entries(dir.file("d"));
+        const Result r = mkdict(dir.path(), c.args, "at\n");
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(before, entries(dir.file("d")));
+        EXPECT_EQ(dictionary_record("to"), read_file(dir.file("d/size2.dic")));
+    }
 }
 
 TEST(MkdictCheck, FailsOnAMissingDirectory)
@@ -565,6 +698,17 @@ TEST(Mkdict, ReportsAnOutputThatCannotBeWritten)
     const Result r = run(dir.path(), MKDICT_PATH, {"list", "size2.dic"}, "", "/dev/full");
     EXPECT_EQ("mkdict: cannot write standard output\n", r.err);
     EXPECT_EQ(1, r.status);
+}
+
+TEST(Mkdict, FailsWhenStandardErrorCannotBeWritten)
+{
+    TempDir dir;
+    const Result build = run(dir.path(), MKDICT_PATH, {"build"}, "to\n", "", "/dev/full");
+    EXPECT_EQ(1, build.status);
+    EXPECT_EQ(dictionary_record("to"), read_file(dir.file("size2.dic"))); // the summary alone is lost
+    // With nothing to say there, a run succeeds.
+    EXPECT_EQ(0, run(dir.path(), MKDICT_PATH, {"check"}, "", "", "/dev/full").status);
+    EXPECT_EQ(1, run(dir.path(), MKDICT_PATH, {"check", "nowhere"}, "", "", "/dev/full").status);
 }
 
 TEST(Mkdict, HelpGoesToStandardOutput)
