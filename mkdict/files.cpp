@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "dict/errors.h"
 #include "dict/file_contents.h"
@@ -22,6 +23,9 @@ std::string read_input(const std::string& path)
 
 void finish_output()
 {
+    // A write that failed earlier leaves its bytes buffered, so the flush
+    // tries them again and tells why; EIO stands for a reason lost.
+    errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        fail("mkdict: cannot write standard output\n");
+        fail("mkdict: cannot write standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
 }

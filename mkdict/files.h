@@ -16,5 +16,5 @@
 std::string read_input(const std::string& path);
 
 // Writes standard output out; ends the run with "mkdict: cannot write
-// standard output\n" when that failed at any point.
+// standard output: REASON\n" when that failed at any point.
 void finish_output();

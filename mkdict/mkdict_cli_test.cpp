@@ -696,7 +696,7 @@ TEST(Mkdict, ReportsAnOutputThatCannotBeWritten)
     TempDir dir;
     write_file(dir.file("size2.dic"), dictionary_record("to"));
     const Result r = run(dir.path(), MKDICT_PATH, {"list", "size2.dic"}, "", "/dev/full");
-    EXPECT_EQ("mkdict: cannot write standard output\n", r.err);
+    EXPECT_EQ("mkdict: cannot write standard output: No space left on device\n", r.err);
     EXPECT_EQ(1, r.status);
 }
 

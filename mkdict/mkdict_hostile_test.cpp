@@ -166,7 +166,7 @@ TEST(MkdictHostile, FileSizeLimitEndsTheRunWithItsOwnMessage)
     // The listing stops at the limit, each byte written kept.
     ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "big"}, many_words(20000, 5)).status);
     const Result list = mkdict(dir.path(), {"list", "big/size5.dic"}, "", {LIMIT, RLIM_INFINITY});
-    EXPECT_EQ("mkdict: cannot write standard output\n", list.err);
+    EXPECT_EQ("mkdict: cannot write standard output: File too large\n", list.err);
     EXPECT_EQ(1, list.status);
     EXPECT_EQ(many_words(20000, 5).substr(0, LIMIT), list.out);
 }
