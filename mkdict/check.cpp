@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unordered_set>
 
-#include "build_record.h"
+#include "dict/build_record.h"
 #include "dict/dictionary.h"
 #include "dict/dictionary_names.h"
 #include "dict/errors.h"

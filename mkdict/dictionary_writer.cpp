@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "build_record.h"
+#include "dict/build_record.h"
 #include "dict/dictionary.h"
 #include "dict/dictionary_names.h"
 #include "dict/errors.h"

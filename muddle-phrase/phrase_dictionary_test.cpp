@@ -114,4 +114,30 @@ TEST(PhraseDictionaryDirectory, MissingDirectorySaysWhereItCameFrom)
     EXPECT_EQ(1, given.status);
 }
 
+// A directory that mkdict built is read by its build record: a sizeN.dic
+// that the build did not write is no part of it, and a build interrupted
+// while it put its files in place is refused, not read as a mix.
+TEST(PhraseDictionaryDirectory, ReadsTheFilesOfTheBuildOnly)
+{
+    TempDir dir;
+    const std::string d = dir.file("d");
+    write_file(dir.file("words.txt"), "dirty\nroom\n");
+    ASSERT_EQ(0, run_program(MKDICT_PATH, {"build", "-o", d, dir.file("words.txt")}, dir.path()).status);
+    write_file(dir.file("stray.dic"), dictionary_record("dormitoryxx"));
+    std::filesystem::create_symlink("../stray.dic", d + "/size11.dic");
+    RunResult r = run_program(MUDDLE_PHRASE_PATH, {"-d", d, "dormitory", "xx"}, dir.path());
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(0, r.status);
+    r = run_program(MUDDLE_PHRASE_PATH, {"-d", d, "dirty", "room"}, dir.path());
+    EXPECT_EQ("dirty room\n", r.out);
+
+    write_file(d + "/mkdict.journal", "mkdict journal 1\nend\n");
+    r = run_program(MUDDLE_PHRASE_PATH, {"-d", d, "dirty", "room"}, dir.path());
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("muddle-phrase: " + d +
+                  ": a build was interrupted while putting its files in place; build into " + d + " again\n",
+              r.err);
+    EXPECT_EQ(1, r.status);
+}
+
 } // namespace

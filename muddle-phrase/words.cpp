@@ -6,8 +6,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "dict/build_record.h"
 #include "dict/dictionary_location.h"
 #include "dict/dictionary_names.h"
 #include "dict/errors.h"
@@ -187,11 +189,9 @@ static DIR* open_dictionary_dir(const DictionaryLocation& location)
     fail("muddle-phrase: %s: %s\n", location.dir.c_str(), reason);
 }
 
-std::vector<std::string> dictionary_words(const std::string& given_dir, const WordBound& bound)
+// The dictionary files of `dir`, by length: every sizeN.dic there is.
+static std::vector<std::pair<int, std::string>> files_in(const DictionaryLocation& location)
 {
-    const DictionaryLocation location = given_dir.empty()
-                                            ? phrase_dictionary_location()
-                                            : DictionaryLocation{given_dir, DictionarySource::COMMAND_LINE};
     const std::string& dir = location.dir;
     DIR* directory = open_dictionary_dir(location);
     std::vector<std::pair<int, std::string>> files;
@@ -206,8 +206,51 @@ std::vector<std::string> dictionary_words(const std::string& given_dir, const Wo
         fail_on(dir, errno);
     if (closedir(directory) != 0)
         fail_on(dir, errno);
+    return files;
+}
+
+// The dictionary files of the build that `dir` holds: those its build
+// record lists, when mkdict wrote one, else every sizeN.dic there is. A
+// build interrupted while it put its files in place ends the run: its
+// files are some of one build and some of another.
+static std::vector<std::pair<int, std::string>> build_files(const DictionaryLocation& location)
+{
+    const std::string& dir = location.dir;
+    std::vector<std::pair<int, std::string>> files = files_in(location);
+    for (const char* name : {JOURNAL_NAME, ROLLBACK_NAME}) {
+        struct stat status;
+        if (lstat((dir + "/" + name).c_str(), &status) == 0)
+            fail("muddle-phrase: %s: a build was interrupted while putting its files in place; build into %s "
+                 "again\n",
+                 dir.c_str(), dir.c_str());
+    }
+    const std::string record_path = dir + "/" + BUILD_RECORD_NAME;
+    std::string text;
+    const int error = read_file(record_path, text);
+    if (error == ENOENT)
+        return files;
+    if (error != 0)
+        fail_on(record_path, error);
+    std::vector<RecordedFile> recorded;
+    if (!parse_build_record(text, recorded))
+        fail("muddle-phrase: %s: not a build record that mkdict wrote\n", record_path.c_str());
+    files.clear();
+    for (const RecordedFile& file : recorded) {
+        const int length = length_from_name(file.name);
+        if (length >= SHORTEST_WORD_LENGTH)
+            files.emplace_back(length, dictionary_path(dir, length));
+    }
+    return files;
+}
+
+std::vector<std::string> dictionary_words(const std::string& given_dir, const WordBound& bound)
+{
+    const DictionaryLocation location = given_dir.empty()
+                                            ? phrase_dictionary_location()
+                                            : DictionaryLocation{given_dir, DictionarySource::COMMAND_LINE};
+    std::vector<std::pair<int, std::string>> files = build_files(location);
     if (files.empty())
-        fail("muddle-phrase: %s: no dictionary files (size2.dic, size3.dic, ...)\n", dir.c_str());
+        fail("muddle-phrase: %s: no dictionary files (size2.dic, size3.dic, ...)\n", location.dir.c_str());
     std::sort(files.begin(), files.end());
     const int longest = std::min(bound.max_length, letter_total(bound.letters));
     std::vector<std::string> words;

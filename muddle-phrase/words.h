@@ -16,13 +16,16 @@ struct WordBound {
 // The words within `bound` of every dictionary file sizeN.dic (any N that
 // has a name) in `dir`, or in the program's own dictionary when `dir` is
 // empty (phrase_dictionary_location(): $MUDDLE_DICT, else the default
-// dictionary), each once, longest first and one length in alphabetical
+// dictionary); of the files that the build record lists, when the
+// directory has one (dict/build_record.h). Each word once, longest first and one length in alphabetical
 // order. Records that the record rule (dict/records.h) turns away are left
 // out, as the other programs never match them. Ends the run with
 // "muddle-phrase: DIR: REASON\n" when the directory cannot be read or holds
 // no dictionary file, and "muddle-phrase: FILE: REASON\n" when a dictionary
 // file cannot be read; a default or MUDDLE_DICT directory that cannot be
-// opened is named as such, the default with the ways to choose another.
+// opened is named as such, the default with the ways to choose another; a
+// build interrupted in the directory, or a build record that mkdict did not
+// write, ends the run too.
 std::vector<std::string> dictionary_words(const std::string& dir, const WordBound& bound);
 
 // The words within `bound` of the word lists `paths` ("-" is standard

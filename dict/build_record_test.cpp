@@ -1,4 +1,4 @@
-#include "build_record.h"
+#include "dict/build_record.h"
 
 #include <gtest/gtest.h>
 
