@@ -17,8 +17,8 @@ struct WordBound {
 // has a name) in `dir`, or in the program's own dictionary when `dir` is
 // empty (phrase_dictionary_location(): $MUDDLE_DICT, else the default
 // dictionary); of the files that the build record lists, when the
-// directory has one (dict/build_record.h). Each word once, longest first and one length in alphabetical
-// order. Records that the record rule (dict/records.h) turns away are left
+// directory has one (dict/build_record.h). Each word once, longest first
+// and one length in alphabetical order. Records that the record rule (dict/records.h) turns away are left
 // out, as the other programs never match them. Ends the run with
 // "muddle-phrase: DIR: REASON\n" when the directory cannot be read or holds
 // no dictionary file, and "muddle-phrase: FILE: REASON\n" when a dictionary
