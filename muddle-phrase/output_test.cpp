@@ -83,7 +83,7 @@ TEST(OrderedOutput, WritesPartsInOrderWhateverTheirPieces)
     TempDir dir;
     CapturedOutput captured(dir.file("out"));
     {
-        OrderedOutput out(std::vector<int>(parts, 2), -1, false);
+        OrderedOutput out(parts, -1, nullptr);
         std::vector<std::thread> threads;
         std::atomic<std::size_t> next{0};
         for (int t = 0; t < 6; ++t) {
@@ -94,15 +94,15 @@ TEST(OrderedOutput, WritesPartsInOrderWhateverTheirPieces)
                     if (p >= parts)
                         break;
                     for (std::size_t k = 0; k < pieces[p].size(); ++k) {
-                        std::string lines = pieces[p][k];
-                        ASSERT_TRUE(out.hand_on(p, lines, 1, k + 1 == pieces[p].size()));
+                        Piece piece{pieces[p][k], 1, Clock::now()};
+                        ASSERT_TRUE(out.hand_on(p, piece, k + 1 == pieces[p].size()));
                     }
                 }
             });
         }
         for (std::thread& thread : threads)
             thread.join();
-        out.end_progress();
+        out.end_lines();
     }
     EXPECT_TRUE(captured.text() == expected) << "the parts came out of order";
 }
