@@ -4,6 +4,7 @@
 #include <atomic>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -13,11 +14,16 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The room a thread may take besides its stack, with a share of the lines
+// held for the output.
+constexpr std::size_t ROOM_BYTES = std::size_t{16} << 20;
+
 // The parts of a run and the threads that take them.
 class Crew {
   public:
-    Crew(std::size_t parts, OrderedOutput& out, const std::function<PartRunner()>& make_runner)
-        : parts_(parts), out_(out), make_runner_(make_runner)
+    Crew(std::size_t parts, std::size_t stack_bytes, OrderedOutput& out,
+         const std::function<PartRunner()>& make_runner)
+        : parts_(parts), stack_bytes_(stack_bytes), out_(out), make_runner_(make_runner)
     {
     }
 
@@ -33,12 +39,26 @@ class Crew {
         }
     }
 
-    // Starts one more thread; false when it cannot be started.
+    // Starts one more thread; false when it cannot be started, or when
+    // the address space has no room left for what it may take besides its
+    // stack: a thread that starts and then finds no memory would end the
+    // run, where one thread fewer only slows it.
     bool start()
     {
+        void* room = mmap(nullptr, ROOM_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room == MAP_FAILED)
+            return false;
+        if (munmap(room, ROOM_BYTES) != 0)
+            return false;
         running_.fetch_add(1);
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0)
+            return false;
         pthread_t thread;
-        if (pthread_create(&thread, nullptr, thread_main, this) != 0) {
+        const bool started = pthread_attr_setstacksize(&attributes, stack_bytes_) == 0 &&
+                             pthread_create(&thread, &attributes, thread_main, this) == 0;
+        pthread_attr_destroy(&attributes);
+        if (!started) {
             running_.fetch_sub(1);
             return false;
         }
@@ -67,6 +87,7 @@ class Crew {
     }
 
     const std::size_t parts_;
+    const std::size_t stack_bytes_;
     OrderedOutput& out_;
     const std::function<PartRunner()>& make_runner_;
     std::atomic<std::size_t> next_{0};    // the next part to take
@@ -92,10 +113,10 @@ void wait_for_news(milliseconds timeout)
 
 } // namespace
 
-void run_parts(std::size_t parts, std::size_t threads, OrderedOutput& out, bool show_progress,
-               const std::function<PartRunner()>& make_runner)
+void run_parts(std::size_t parts, std::size_t threads, std::size_t stack_bytes, OrderedOutput& out,
+               bool show_progress, const std::function<PartRunner()>& make_runner)
 {
-    Crew crew(parts, out, make_runner);
+    Crew crew(parts, stack_bytes, out, make_runner);
     if (!crew.start()) {
         crew.work();
         return;

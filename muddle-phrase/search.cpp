@@ -55,7 +55,12 @@ void run_search(const PhraseSearch& search)
     OrderedOutput out(parts.size(), search.limit, progress.get());
     const std::size_t threads = std::max<std::size_t>(
         1, std::min<std::size_t>(static_cast<std::size_t>(search.threads), parts.size()));
-    run_parts(parts.size(), threads, out, search.show_progress, [&]() -> PartRunner {
+    // The search recurses once a step, and each word found once a step
+    // more: the stack need not be the system's default, whose address
+    // space would be taken many times over by many threads.
+    const std::size_t steps = static_cast<std::size_t>(std::min(search.max_words, letter_count)) + 2;
+    const std::size_t stack_bytes = (1 << 20) + steps * 2048;
+    run_parts(parts.size(), threads, stack_bytes, out, search.show_progress, [&]() -> PartRunner {
         auto searcher = std::make_shared<Searcher>(ix, search, parts, letters, letter_count, out);
         return [searcher](std::size_t part) { searcher->run(part); };
     });
