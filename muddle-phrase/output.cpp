@@ -11,6 +11,10 @@
 // The bytes of small pieces gathered for one write, unless a terminal
 // shows them.
 static constexpr std::size_t OUT_BYTES = 1 << 18;
+// The most bytes one write is given. A signal taken on another thread
+// does not cut short a write blocked on a full pipe: between slices, the
+// writer sees it.
+static constexpr std::size_t WRITE_SLICE = 1 << 16;
 // What a held piece costs besides its lines, so that many small ones are
 // bounded too.
 static constexpr std::size_t HELD_PIECE_BYTES = 128;
@@ -185,7 +189,7 @@ void OrderedOutput::write_all(const char* data, std::size_t size, bool even_afte
             const char* line_end = static_cast<const char*>(std::memchr(data + done, '\n', size - done));
             size = static_cast<std::size_t>(line_end - data) + 1;
         }
-        const ssize_t wrote = write(STDOUT_FILENO, data + done, size - done);
+        const ssize_t wrote = write(STDOUT_FILENO, data + done, std::min(size - done, WRITE_SLICE));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote < 0) {
