@@ -51,6 +51,16 @@ void write_word_list(const std::string& path, const std::vector<std::string>& wo
 // thread, whose first line is found within a fraction of one.
 const std::vector<std::string> LONG_SEARCH = {"-w", "6", "the quick brown fox jumps over the lazy dog"};
 
+// The seconds that a run of LONG_SEARCH's kind takes to start and end when
+// its search is short: reading the dictionary, making the index. A build
+// with sanitizers is many times slower at it.
+double start_and_end_seconds()
+{
+    const RunResult r = run_program(MUDDLE_PHRASE_PATH, {"-w", "1", LONG_SEARCH.back()}, "/");
+    EXPECT_EQ(0, r.status);
+    return r.seconds;
+}
+
 // The program running, its standard output a pipe that the test reads;
 // standard error goes to /dev/null.
 class Running {
@@ -158,9 +168,10 @@ class Running {
 };
 
 // A limit reached ends the search there: the rest of a search of many
-// seconds is not run.
+// seconds (tens of them with a sanitizer) is not run.
 TEST(PhraseRun, LimitEndsTheSearchAtOnce)
 {
+    const double most_seconds = 2 * start_and_end_seconds() + 3;
     for (const char* mode : {"lines", "--count"}) {
         SCOPED_TRACE(mode);
         std::vector<std::string> args = {"-j", "1", "-l", "1"};
@@ -172,7 +183,7 @@ TEST(PhraseRun, LimitEndsTheSearchAtOnce)
         const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, "/", options);
         EXPECT_EQ(0, r.status);
         EXPECT_EQ(std::string(mode) == "lines" ? "quarterdecks foxglove python jumbo whiz\n" : "1\n", r.out);
-        EXPECT_LT(r.seconds, 5.0);
+        EXPECT_LT(r.seconds, most_seconds);
     }
 }
 
@@ -180,6 +191,7 @@ TEST(PhraseRun, LimitEndsTheSearchAtOnce)
 // lines is gathered, whatever the threads.
 TEST(PhraseRun, FirstLineReachesAPipeAtOnce)
 {
+    const double most_seconds = 2 * start_and_end_seconds() + 2;
     for (const char* threads : {"1", "4"}) {
         SCOPED_TRACE(std::string(threads) + " threads");
         std::vector<std::string> args = {"-j", threads};
@@ -188,7 +200,7 @@ TEST(PhraseRun, FirstLineReachesAPipeAtOnce)
         std::string line;
         const double seconds = run.first_line(line);
         EXPECT_EQ("quarterdecks foxglove python jumbo whiz\n", line);
-        EXPECT_LT(seconds, 3.0);
+        EXPECT_LT(seconds, most_seconds);
     }
 }
 
