@@ -2,15 +2,20 @@
 
 #include <algorithm>
 
-AnagramCount multisets(std::uint64_t n, int m)
+AnagramCount multisets_of_many(std::uint64_t n, int m)
 {
-    // C(k, i) = C(k, i - 1) * (k - i + 1) / i, each step exact; the product
-    // is split by the greatest common divisor first, so that it
+    // C(k, i) = C(k, i - 1) * (k - i + 1) / i, each step exact. A product
+    // too large is split by the greatest common divisor first, so that it
     // overflows only where the result does.
     AnagramCount result = 1;
     for (int i = 1; i <= m; ++i) {
         AnagramCount factor = n + static_cast<std::uint64_t>(i) - 1;
         AnagramCount divisor = static_cast<unsigned>(i);
+        AnagramCount product;
+        if (!__builtin_mul_overflow(result, factor, &product)) {
+            result = product / divisor;
+            continue;
+        }
         AnagramCount a = result, b = divisor;
         while (b != 0) {
             const AnagramCount t = a % b;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "index.h"
@@ -36,3 +37,6 @@ struct Parts {
 // fewer parts, so that threads meet at the output less often.
 Parts cut_parts(const Index& ix, const Packed& letters, int letter_count, int most_words,
                 std::size_t threads);
+
+// Runs a part to its end or until the run stops; one per thread.
+using PartRunner = std::function<void(std::size_t part)>;

@@ -60,10 +60,8 @@ void run_search(const PhraseSearch& search)
     // space would be taken many times over by many threads.
     const std::size_t steps = static_cast<std::size_t>(std::min(search.max_words, letter_count)) + 2;
     const std::size_t stack_bytes = (1 << 20) + steps * 2048;
-    run_parts(parts.size(), threads, stack_bytes, out, search.show_progress, [&]() -> PartRunner {
-        auto searcher = std::make_shared<Searcher>(ix, search, parts, letters, letter_count, out);
-        return [searcher](std::size_t part) { searcher->run(part); };
-    });
+    run_parts(parts.size(), threads, stack_bytes, out, search.show_progress,
+              [&] { return make_searcher(ix, search, parts, letters, letter_count, out); });
     if (!search.count_only) {
         out.finish();
         return;

@@ -2,6 +2,71 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Remainders known to lead to no anagram, with the number of words left,
+// met where a step starts a new bucket (so no index bound applies). A
+// bounded table, emptied when half full, made at the first dead end: small
+// searches never need it.
+class DeadEnds {
+  public:
+    static Packed key(const Packed& remainder, int words_left)
+    {
+        Packed k = remainder;
+        k.w[3] |= static_cast<std::uint64_t>(words_left) << 48;
+        return k;
+    }
+
+    bool has(const Packed& k) const;
+    void add(const Packed& k);
+
+  private:
+    static constexpr std::size_t CAPACITY = 1 << 14;
+    static constexpr std::uint64_t MASK = CAPACITY - 1;
+    std::vector<Packed> keys_;
+    std::size_t used_ = 0;
+};
+
+class Searcher {
+  public:
+    Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
+             int letter_count, OrderedOutput& out);
+
+    // Runs part `part` to its end or until the run stops.
+    void run(std::size_t part);
+
+  private:
+    void run_prefix(const Prefix& prefix);
+    bool search(const Packed& rest, int count, int words, int lowest, int depth);
+    void now_and_then();
+    void emit(int n);
+    void count_anagrams(int n);
+    void expand(int n, int i, int lowest);
+    void write_line(int n);
+    void hand_on(bool finished);
+
+    const Index& ix_;
+    const PhraseSearch& search_;
+    const Parts& parts_;
+    const Packed letters_;
+    const int letter_count_;
+    OrderedOutput& out_;
+    int ticks_ = 256;
+    std::vector<int> path_;   // signature of each step
+    std::vector<int> chosen_; // word rank of each step
+    std::vector<int> line_;   // the ranks of a line's words, in order
+    std::vector<char> text_;  // the line itself
+    DeadEnds dead_ends_;
+    Piece piece_;
+    std::size_t part_ = 0;
+    AnagramCount count_ = 0;           // anagrams of the part, counting only
+    std::uint64_t counted_before_ = 0; // anagrams of all parts when this one began, roughly
+    bool stopped_ = false;
+};
 
 bool DeadEnds::has(const Packed& k) const
 {
@@ -30,7 +95,7 @@ void DeadEnds::add(const Packed& k)
 }
 
 // The longest line an anagram of `search` can have.
-static std::size_t line_bytes(const PhraseSearch& search)
+std::size_t line_bytes(const PhraseSearch& search)
 {
     std::size_t bytes = static_cast<std::size_t>(search.max_words) + 1;
     for (int c : search.letters)
@@ -160,8 +225,6 @@ void Searcher::emit(int n)
     expand(n, 0, 0);
     if (piece_.lines.size() >= OrderedOutput::PIECE_BYTES)
         hand_on(false);
-    else if (--ticks_ == 0)
-        now_and_then();
 }
 
 void Searcher::count_anagrams(int n)
@@ -185,25 +248,8 @@ void Searcher::count_anagrams(int n)
     }
 }
 
-// Chooses the word of step i onward: of a run of equal signatures, in
-// ascending order of rank, so that each multiset of words comes once.
-void Searcher::expand(int n, int i, int lowest)
-{
-    if (i == n) {
-        write_line(n);
-        return;
-    }
-    const int s = path_[i];
-    const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
-    const int count = ix_.word_count[s];
-    const bool same_next = i + 1 < n && path_[i + 1] == s;
-    for (int k = lowest; k < count; ++k) {
-        chosen_[i] = ranks[k];
-        expand(n, i + 1, same_next ? k : 0);
-    }
-}
-
-void Searcher::write_line(int n)
+// Inlined into expand(), as the one step it takes for every line.
+[[gnu::always_inline]] inline void Searcher::write_line(int n)
 {
     int total = 0;
     for (int i = 0; i < n; ++i)
@@ -225,9 +271,36 @@ void Searcher::write_line(int n)
     ++piece_.count;
 }
 
+// Chooses the word of step i onward: of a run of equal signatures, in
+// ascending order of rank, so that each multiset of words comes once.
+void Searcher::expand(int n, int i, int lowest)
+{
+    if (i == n) {
+        write_line(n);
+        return;
+    }
+    const int s = path_[i];
+    const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
+    const int count = ix_.word_count[s];
+    const bool same_next = i + 1 < n && path_[i + 1] == s;
+    for (int k = lowest; k < count; ++k) {
+        chosen_[i] = ranks[k];
+        expand(n, i + 1, same_next ? k : 0);
+    }
+}
+
 void Searcher::hand_on(bool finished)
 {
     if (stopped_)
         return;
     stopped_ = !out_.hand_on(part_, piece_, finished);
+}
+
+} // namespace
+
+PartRunner make_searcher(const Index& ix, const PhraseSearch& search, const Parts& parts,
+                         const Packed& letters, int letter_count, OrderedOutput& out)
+{
+    auto searcher = std::make_shared<Searcher>(ix, search, parts, letters, letter_count, out);
+    return [searcher](std::size_t part) { searcher->run(part); };
 }
