@@ -283,6 +283,19 @@ TEST(PhraseRun, CountsPastSixtyFourBits)
     }
 }
 
+// --max-words past what the letters can make costs nothing: no space is
+// taken for words that cannot be.
+TEST(PhraseRun, MostWordsPastTheLetters)
+{
+    TempDir dir;
+    write_word_list(dir.file("words.txt"), {"room", "or", "dirty", "mo", "dormitory"});
+    const RunResult r =
+        run_program(MUDDLE_PHRASE_PATH, {"-f", "words.txt", "-w", "2147483647", "dormitory"}, dir.path());
+    EXPECT_EQ("dormitory\ndirty room\ndirty mo or\n", r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, r.status);
+}
+
 // Threads that cannot start, or would find no memory to work in, mean
 // fewer threads: the same output, never an abort. The address space is
 // cut down to the least that one thread needs, and a few times that.

@@ -45,7 +45,7 @@ void run_search(const PhraseSearch& search)
         print_contain_words(search, ix);
         return;
     }
-    const int most_words = search.max_words - static_cast<int>(search.contain.size());
+    const int most_words = std::min(search.max_words - static_cast<int>(search.contain.size()), letter_count);
     const Packed letters = ix.pack(search.letters);
     const Parts parts =
         cut_parts(ix, letters, letter_count, most_words, static_cast<std::size_t>(search.threads));
