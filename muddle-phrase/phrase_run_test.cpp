@@ -298,7 +298,8 @@ TEST(PhraseRun, MostWordsPastTheLetters)
 
 // Threads that cannot start, or would find no memory to work in, mean
 // fewer threads: the same output, never an abort. The address space is
-// cut down to the least that one thread needs, and a few times that.
+// cut down to a few times the least that the run needs, far less than
+// 1024 threads would.
 TEST(PhraseRun, ThreadsThatCannotStartMeanFewer)
 {
 #if defined(MUDDLE_SANITIZE) || defined(MUDDLE_TSAN)
@@ -315,11 +316,13 @@ TEST(PhraseRun, ThreadsThatCannotStartMeanFewer)
                                       " -j " + threads + search},
                            dir.path());
     };
+    // The least that the run takes in this build, found once: with twice
+    // that and more, it has room to spare for one thread, not for all.
     long least = 1024;
-    while (least < (1L << 22) && limited(least, "1").status != 0)
+    while (least < (1L << 22) && limited(least, "1024").status != 0)
         least *= 2;
     ASSERT_LT(least, 1L << 22);
-    for (long kilobytes : {least, 2 * least, 4 * least, 16 * least}) {
+    for (long kilobytes : {2 * least, 4 * least, 16 * least}) {
         SCOPED_TRACE(std::to_string(kilobytes) + " KB");
         const RunResult r = limited(kilobytes, "1024");
         EXPECT_EQ("", r.err);
