@@ -304,6 +304,11 @@ const AnswerCase ANSWER_CASES[] = {
      1},
     {"a cut sequence", {"caf\xc3"}, "", usage("invalid character '\\xc3' in the phrase 'caf\xc3'"), 1},
     {"an overlong form", {"\xc0\xaf"}, "", usage("invalid character '\\xc0' in the phrase '\xc0\xaf'"), 1},
+    {"an overlong form of three bytes",
+     {"\xe0\x80\xaf"},
+     "",
+     usage("invalid character '\\xe0' in the phrase '\xe0\x80\xaf'"),
+     1},
     {"a surrogate", {"\xed\xa0\x80"}, "", usage("invalid character '\\xed' in the phrase '\xed\xa0\x80'"), 1},
     // word lists: one-letter words, names and accented words kept
     {"Voldemort", {"tom", "marvolo", "riddle"}, "voldemort lord am i\n", "", 0, "i\nam\nlord\nvoldemort\n"},
