@@ -31,8 +31,8 @@ std::vector<std::string> dictionary_words(const std::string& dir, const WordBoun
 
 // The words within `bound` of the word lists `paths` ("-" is standard
 // input), read by the word-list rules of dict/word_filter.h as mkdict build
-// reads them with case and accents folded, one-letter words kept (size1.dic);
-// each once, longest first and one length in alphabetical order. Ends the
+// reads them with case and accents folded, words of one letter kept; each
+// once, longest first and one length in alphabetical order. Ends the
 // run with "muddle-phrase: FILE: REASON\n" when a list cannot be read, and
 // "muddle-phrase: FILE: no words (one word a line)\n" when no line of a list
 // is a word by those rules ("standard input" for "-").
