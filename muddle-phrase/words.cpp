@@ -110,8 +110,8 @@ static bool within(const std::string& word, const WordBound& bound, Budget& budg
     return length >= bound.min_length && length <= bound.max_length && fits(word.data(), word.size(), budget);
 }
 
-// The words each once, longest first and one length in alphabetical
-// order, the order the search ranks them in.
+// The words each once, but for those that `bound` excludes, longest first
+// and one length in alphabetical order, the order the search ranks them in.
 static std::vector<std::string> each_once(std::vector<std::string> words, const WordBound& bound)
 {
     words.erase(std::remove_if(words.begin(), words.end(),
