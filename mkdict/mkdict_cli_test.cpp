@@ -82,7 +82,7 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
     const std::string input = "listen\n"
                               "Silent\n" // upper case
                               "don't\n"  // apostrophe
-                              "a\n"      // one letter
+                              "a\n"      // one letter: size1.dic
                               "enlist\n"
                               "listen\n"      // duplicate
                               "tinsel\r\n"    // CRLF
@@ -94,7 +94,8 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
     const Result r = mkdict(dir.path(), {"build"}, input);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.out);
-    EXPECT_EQ("size2.dic         1\n"
+    EXPECT_EQ("size1.dic         1\n"
+              "size2.dic         1\n"
               "size3.dic         0\n"
               "size4.dic         0\n"
               "size5.dic         0\n"
@@ -104,14 +105,16 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
               "size9.dic         0\n"
               "size10.dic        0\n"
               "size11.dic        1\n"
-              "total             6\n"
-              "skipped: 1 with upper case, 2 with other characters, 1 too short or too long, 1 duplicates\n",
+              "total             7\n"
+              "skipped: 1 with upper case, 2 with other characters, 0 too short or too long, 1 duplicates\n",
               r.err);
     Names written = ALL_LENGTHS;
-    written.insert(written.begin() + 1, "size11.dic");
+    written.insert(written.begin(), "size1.dic");
+    written.insert(written.begin() + 2, "size11.dic");
     written.insert(written.begin(), "mkdict.build");
     EXPECT_EQ(written, entries(dir.path())); // every length, no temporary file left
     EXPECT_EQ("mkdict build record 1\n"
+              "size1.dic 3\n"
               "size2.dic 4\n"
               "size3.dic 0\n"
               "size4.dic 0\n"
@@ -125,6 +128,7 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
               "end\n",
               read_file(dir.file("mkdict.build")));
     EXPECT_EQ("\x1b\x00no"s, read_file(dir.file("size2.dic")));
+    EXPECT_EQ(dictionary_record("a"), read_file(dir.file("size1.dic")));
     EXPECT_EQ(dictionary_record("abcdefghijk"), read_file(dir.file("size11.dic")));
     EXPECT_EQ(dictionary_record("listen") + dictionary_record("enlist") + dictionary_record("tinsel") +
                   dictionary_record("inlets"),
@@ -371,7 +375,8 @@ TEST(MkdictBuild, FailuresLeaveNoDictionaryFileBehind)
             else if (name.back() == '/')
                 std::filesystem::create_directory(dir.file(name));
             else if (name == "good.txt" || name == "bad.txt")
-                write_file(dir.file(name), name == "good.txt" ? "word\n" : "Word\nw0rd\nw\n");
+                write_file(dir.file(name),
+                           name == "good.txt" ? "word\n" : "Word\nw0rd\n" + std::string(65, 'w') + "\n");
             else
                 write_file(dir.file(name), "old " + name);
         }
@@ -674,7 +679,7 @@ struct ListFailureCase {
 const ListFailureCase LIST_FAILURES[] = {
     {"unknown length",
      {"list", "words.bin"},
-     "mkdict: words.bin: not named size2.dic to size64.dic; give the word length with --length\n"},
+     "mkdict: words.bin: not named size1.dic to size64.dic; give the word length with --length\n"},
     {"missing file", {"list", "d/size4.dic"}, "mkdict: d/size4.dic: No such file or directory\n"},
 };
 
