@@ -99,10 +99,12 @@ static void add_text_with_levels(WordCollector& words, const std::string& input,
         while (blank > 0 && !is_blank(rest[blank - 1]))
             --blank;
         std::uint32_t level = 0;
-        if (blank == 0 || !parse_level(rest.substr(blank), level))
-            fail("mkdict: %s: a line without a level after its word: '%.*s'\n",
+        const std::string_view word = rest.substr(0, blank == 0 ? 0 : blank - 1);
+        if (word.find_first_not_of(" \t") == std::string_view::npos ||
+            !parse_level(rest.substr(blank), level))
+            fail("mkdict: %s: not a word and its level: '%.*s'\n",
                  input == "-" ? "standard input" : input.c_str(), static_cast<int>(line.size()), line.data());
-        words.add_line(rest.substr(0, blank - 1), level);
+        words.add_line(word, level);
     });
 }
 
