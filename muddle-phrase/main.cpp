@@ -95,11 +95,11 @@ static void print_nothing(bool count)
 // The progress line is redrawn with carriage returns, so it goes only to a
 // terminal; and by default not while a pipe takes the output, since its
 // reader (less, head, grep) may draw on the same screen.
-static bool show_progress(Progress choice)
+static bool show_progress(ProgressChoice choice)
 {
-    if (choice == Progress::OFF || isatty(STDERR_FILENO) != 1)
+    if (choice == ProgressChoice::OFF || isatty(STDERR_FILENO) != 1)
         return false;
-    if (choice == Progress::ON)
+    if (choice == ProgressChoice::ON)
         return true;
     struct stat out;
     return fstat(STDOUT_FILENO, &out) == 0 && !S_ISFIFO(out.st_mode) && !S_ISSOCK(out.st_mode);

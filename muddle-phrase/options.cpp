@@ -128,10 +128,10 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
             options.threads = static_cast<int>(parse_number(value, "--threads", 1, 1024));
             break;
         case PROGRESS_OPTION:
-            options.progress = Progress::ON;
+            options.progress = ProgressChoice::ON;
             break;
         case NO_PROGRESS_OPTION:
-            options.progress = Progress::OFF;
+            options.progress = ProgressChoice::OFF;
             break;
         case 'h':
             options.help = true;

@@ -6,23 +6,23 @@
 #include "dict/dictionary.h"
 
 // --progress, --no-progress or neither.
-enum class Progress { AUTO, ON, OFF };
+enum class ProgressChoice { AUTO, ON, OFF };
 
 // A command line of muddle-phrase, read.
 struct PhraseOptions {
     bool help = false;
     bool version = false;
-    LetterCounts letters{};                // the letters of all PHRASE arguments
-    int max_words = 4;                     // -w: most words in an anagram, --contain words included
-    int min_length = SHORTEST_WORD_LENGTH; // -n: shortest word used
-    int max_length = 1 << 30;              // -m: longest word used
-    std::vector<std::string> contain;      // -c: words every anagram holds, folded to lower case
-    long long limit = -1;                  // -l: most anagrams printed, -1 for all
-    bool count = false;                    // --count: print how many instead
-    std::string dict_dir;                  // -d, empty when not given
-    std::vector<std::string> word_lists;   // -f, in order; "-" is standard input
-    int threads = 0;                       // -j, 0 for one per core
-    Progress progress = Progress::AUTO;    // the last of --progress and --no-progress
+    LetterCounts letters{};                         // the letters of all PHRASE arguments
+    int max_words = 4;                              // -w: most words in an anagram, --contain words included
+    int min_length = SHORTEST_WORD_LENGTH;          // -n: shortest word used
+    int max_length = 1 << 30;                       // -m: longest word used
+    std::vector<std::string> contain;               // -c: words every anagram holds, folded to lower case
+    long long limit = -1;                           // -l: most anagrams printed, -1 for all
+    bool count = false;                             // --count: print how many instead
+    std::string dict_dir;                           // -d, empty when not given
+    std::vector<std::string> word_lists;            // -f, in order; "-" is standard input
+    int threads = 0;                                // -j, 0 for one per core
+    ProgressChoice progress = ProgressChoice::AUTO; // the last of --progress and --no-progress
 };
 
 // The largest count of any one letter that a phrase may hold.

@@ -2,136 +2,120 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
-#include <utility>
 
 #include "dict/errors.h"
 
-// The bytes of finished tasks held back before threads wait.
-static constexpr std::size_t HELD_BYTES = 1 << 23;
 // The bytes of small pieces gathered for one write, unless a terminal
 // shows them.
 static constexpr std::size_t OUT_BYTES = 1 << 18;
+// The most bytes one write is given. A signal taken on another thread
+// does not cut short a write blocked on a full pipe: between slices, the
+// writer sees it.
+static constexpr std::size_t WRITE_SLICE = 1 << 16;
 // What a held piece costs besides its lines, so that many small ones are
 // bounded too.
 static constexpr std::size_t HELD_PIECE_BYTES = 128;
 
-static volatile std::sig_atomic_t caught_signal = 0;
-
-// The run stops after its last whole line; a second signal ends it at once.
-static void note_signal(int signal)
-{
-    caught_signal = signal;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_DFL;
-    sigaction(signal, &action, nullptr);
-}
-
-void catch_signals()
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-OrderedOutput::OrderedOutput(std::vector<int> task_words, long long limit, bool show_progress)
-    : task_words_(std::move(task_words)), done_(task_words_.size(), 0), held_(task_words_.size()),
-      left_(limit), show_progress_(show_progress), output_on_terminal_(isatty(STDOUT_FILENO) == 1),
-      gather_bytes_(output_on_terminal_ ? 0 : OUT_BYTES)
+OrderedOutput::OrderedOutput(std::size_t parts, long long limit, Progress* progress, std::size_t held_bytes)
+    : held_(parts), bound_(held_bytes), left_(limit), limit_(limit), progress_(progress),
+      output_on_terminal_(isatty(STDOUT_FILENO) == 1), gather_bytes_(output_on_terminal_ ? 0 : OUT_BYTES)
 {
 }
 
-void OrderedOutput::task_done(std::size_t task)
+void OrderedOutput::stop(StopReason reason)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    done_[task] = 1;
+    stop_.request(reason);
+    changed_.notify_all();
 }
 
-bool OrderedOutput::stopping() const
+bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
 {
-    return stop_.load(std::memory_order_relaxed) || caught_signal != 0;
-}
-
-// Waits on `changed_` a little at a time: a signal handler cannot wake it.
-template <typename Ready> static bool
-wait_until(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, int& waiting, Ready ready)
-{
-    while (!ready()) {
-        if (caught_signal != 0)
-            return false;
-        ++waiting;
-        changed.wait_for(lock, std::chrono::milliseconds(50));
-        --waiting;
-    }
-    return true;
-}
-
-bool OrderedOutput::hand_on(std::size_t task, std::string& lines, std::uint64_t count, bool finished)
-{
-    found_ += count;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (finished)
-        done_[task] = 1;
-    if (head_ != task) {
-        Held& held = held_[task];
-        held_bytes_ += lines.size() + HELD_PIECE_BYTES;
+    if (progress_ != nullptr) {
+        progress_->add_found(piece.count);
+        if (finished)
+            progress_->part_done(part);
+    }
+    piece.count = 0;
+    if (head_ != part) {
+        Held& held = held_[part];
+        held_bytes_ += piece.lines.size() + HELD_PIECE_BYTES;
         // A small piece is copied, so that the thread keeps its large space.
-        if (lines.size() < PIECE_BYTES / 2) {
-            held.pieces.emplace_back(lines);
-            lines.clear();
+        if (piece.lines.size() < PIECE_BYTES / 2) {
+            held.pieces.push_back(piece);
+            piece.lines.clear();
         } else {
-            held.pieces.push_back(std::move(lines));
-            lines = std::string();
+            held.pieces.push_back(std::move(piece));
+            piece.lines = std::string();
         }
         held.finished = finished;
-        if (!finished && !wait_until(changed_, lock, waiting_,
-                                     [&] { return head_ == task || held_bytes_ <= HELD_BYTES || stop_; }))
-            return false;
-        return !stopping();
+        if (!finished) {
+            ++waiting_;
+            changed_.wait(lock, [&] { return head_ == part || held_bytes_ <= bound_ || stop_.stopping(); });
+            --waiting_;
+        }
+        return !stop_.stopping();
     }
-    write_lines(lines);
-    if (!finished) {
-        if (stop_ && waiting_ > 0)
-            changed_.notify_all();
-        return !stopping();
-    }
+    write_lines(piece.lines, piece.since);
+    if (!finished)
+        return !stop_.stopping();
     for (++head_; head_ < held_.size(); ++head_) {
         Held& next = held_[head_];
-        for (std::string& piece : next.pieces) {
-            held_bytes_ -= piece.size() + HELD_PIECE_BYTES;
-            write_lines(piece);
+        for (Piece& held : next.pieces) {
+            held_bytes_ -= held.lines.size() + HELD_PIECE_BYTES;
+            write_lines(held.lines, held.since);
         }
-        next.pieces = std::vector<std::string>();
+        next.pieces = std::vector<Piece>();
         if (!next.finished)
             break;
     }
     if (waiting_ > 0)
         changed_.notify_all();
-    return !stopping();
+    return !stop_.stopping();
+}
+
+void OrderedOutput::add_count(std::size_t part, AnagramCount count)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    counted_ = add_counts(counted_, count);
+    rough_count_.store(counted_ > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(counted_),
+                       std::memory_order_relaxed);
+    if (progress_ != nullptr) {
+        progress_->add_found(count);
+        progress_->part_done(part);
+    }
+    if (limit_ >= 0 && counted_ >= static_cast<AnagramCount>(limit_)) {
+        stop_.request(StopReason::Limit);
+        changed_.notify_all();
+    }
+}
+
+AnagramCount OrderedOutput::count() const
+{
+    if (limit_ >= 0)
+        return std::min(counted_, static_cast<AnagramCount>(limit_));
+    return counted_;
 }
 
 bool OrderedOutput::wait_for_room()
 {
-    if (held_bytes_ <= HELD_BYTES)
-        return !stopping();
+    if (held_bytes_ <= bound_)
+        return !stop_.stopping();
     std::unique_lock<std::mutex> lock(mutex_);
-    return wait_until(changed_, lock, waiting_, [&] { return held_bytes_ <= HELD_BYTES || stop_; }) &&
-           !stopping();
+    ++waiting_;
+    changed_.wait(lock, [&] { return held_bytes_ <= bound_ || stop_.stopping(); });
+    --waiting_;
+    return !stop_.stopping();
 }
 
 // Writes `lines` up to the limit and empties it; the mutex is held.
-void OrderedOutput::write_lines(std::string& lines)
+void OrderedOutput::write_lines(std::string& lines, Clock::time_point since)
 {
-    if (stop_) {
+    if (stop_.stopping()) {
         lines.clear();
         return;
     }
@@ -144,57 +128,80 @@ void OrderedOutput::write_lines(std::string& lines)
             --left_;
         }
         size = end;
-        if (left_ == 0)
-            stop_ = true;
+        if (left_ == 0) {
+            stop_.request(StopReason::Limit);
+            changed_.notify_all();
+        }
     }
-    // Small pieces are gathered, so that a write takes many.
+    // Small pieces are gathered, so that a write takes many, but not for
+    // long: a reader waits for the first lines.
     if (out_.size() + size > gather_bytes_ || size >= gather_bytes_ / 2)
         flush_locked();
     if (size >= gather_bytes_ / 2) {
         if (output_on_terminal_)
             erase_progress_locked();
         write_all(lines.data(), size);
-    } else {
+    } else if (size > 0) {
+        if (out_.empty() || since < out_since_)
+            out_since_ = since;
         out_.append(lines.data(), size);
+        const Clock::time_point now = Clock::now();
+        if (now - out_since_ >= FLUSH_AFTER)
+            flush_locked();
+        else
+            flush_due_.store((out_since_ + FLUSH_AFTER).time_since_epoch().count(),
+                             std::memory_order_relaxed);
     }
     lines.clear();
 }
 
+void OrderedOutput::flush_due_lines()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const long long due = flush_due_.load(std::memory_order_relaxed);
+    if (due != 0 && Clock::now().time_since_epoch().count() >= due)
+        flush_locked();
+}
+
 void OrderedOutput::flush_locked()
 {
+    flush_due_.store(0, std::memory_order_relaxed);
     if (out_.empty())
         return;
     if (output_on_terminal_)
         erase_progress_locked();
-    if (!stop_ || left_ == 0)
+    const StopReason reason = stop_.reason();
+    if (reason == StopReason::None || reason == StopReason::Limit)
         write_all(out_.data(), out_.size());
     out_.clear();
 }
 
-// Writes whole lines. After a signal it still ends the line it is in; after
-// a failure it takes back the part of a line that reached a file.
-void OrderedOutput::write_all(const char* data, std::size_t size)
+// Writes whole lines. After a signal it still ends the line it is in,
+// unless `even_after_signal`; after a failure it takes back the part of a
+// line that reached a file.
+void OrderedOutput::write_all(const char* data, std::size_t size, bool even_after_signal)
 {
     std::size_t done = 0;
     while (done < size) {
-        if (caught_signal != 0) {
+        if (!even_after_signal && caught_signal.load(std::memory_order_relaxed) != 0) {
             if (done == 0 || data[done - 1] == '\n')
                 return;
             const char* line_end = static_cast<const char*>(std::memchr(data + done, '\n', size - done));
             size = static_cast<std::size_t>(line_end - data) + 1;
         }
-        const ssize_t wrote = write(STDOUT_FILENO, data + done, size - done);
+        const ssize_t wrote = write(STDOUT_FILENO, data + done, std::min(size - done, WRITE_SLICE));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote < 0) {
             write_error_ = errno;
-            stop_ = true;
+            stop_.request(StopReason::WriteFailed);
+            changed_.notify_all();
             std::size_t partial = 0;
             while (partial < done && data[done - partial - 1] != '\n')
                 ++partial;
             const off_t at = lseek(STDOUT_FILENO, 0, SEEK_CUR);
             if (partial > 0 && at >= static_cast<off_t>(partial))
-                (void)ftruncate(STDOUT_FILENO, at - static_cast<off_t>(partial));
+                (void)!ftruncate(STDOUT_FILENO, at - static_cast<off_t>(partial));
             return;
         }
         done += static_cast<std::size_t>(wrote);
@@ -203,58 +210,34 @@ void OrderedOutput::write_all(const char* data, std::size_t size)
 
 void OrderedOutput::erase_progress_locked()
 {
-    if (!progress_shown_)
-        return;
-    std::string blank(progress_shown_, ' ');
-    blank.front() = '\r';
-    blank += '\r';
-    (void)!write(STDERR_FILENO, blank.data(), blank.size());
-    progress_shown_ = 0;
+    if (progress_ != nullptr)
+        progress_->erase();
 }
 
-void OrderedOutput::update_progress(double seconds)
+void OrderedOutput::draw_progress()
 {
-    if (!show_progress_ || seconds < 0.5)
-        return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_)
-        return;
-    while (first_undone_ < done_.size() && done_[first_undone_])
-        ++first_undone_;
-    if (first_undone_ == done_.size())
-        return;
-    // Searches with more words cost much more: the share shown is that of
-    // the searches with as many words as the first one not done.
-    const int words = task_words_[first_undone_];
-    std::size_t of_words = 0, done = 0;
-    for (std::size_t t = first_undone_; t > 0 && task_words_[t - 1] == words; --t)
-        ++of_words, ++done;
-    for (std::size_t t = first_undone_; t < done_.size() && task_words_[t] == words; ++t)
-        ++of_words, done += done_[t];
-    char text[96];
-    const int length =
-        std::snprintf(text, sizeof text, "\rmuddle-phrase: %d words, %3d%% searched, %llu found", words,
-                      static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(of_words)),
-                      static_cast<unsigned long long>(found_.load()));
-    const std::size_t size = std::min(static_cast<std::size_t>(length), sizeof text - 1);
-    (void)!write(STDERR_FILENO, text, size);
-    progress_shown_ = std::max(progress_shown_, size);
+    if (progress_ != nullptr && !stop_.stopping())
+        progress_->draw();
 }
 
-void OrderedOutput::end_progress()
+void OrderedOutput::end_lines()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     flush_locked();
     erase_progress_locked();
 }
 
-void OrderedOutput::finish()
+void OrderedOutput::finish(const std::string& line)
 {
-    end_progress();
-    if (caught_signal != 0) {
-        std::signal(caught_signal, SIG_DFL);
-        std::raise(caught_signal);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        flush_locked();
+        erase_progress_locked();
+        if (!line.empty() && write_error_ == 0)
+            write_all(line.data(), line.size(), true);
     }
+    end_by_caught_signal();
     if (write_error_ == EPIPE) {
         std::signal(SIGPIPE, SIG_DFL);
         std::raise(SIGPIPE);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -8,87 +9,121 @@
 #include <string>
 #include <vector>
 
-// The search is cut into tasks, numbered in the order of their output; each
+#include "count.h"
+#include "progress.h"
+#include "stop.h"
+
+using Clock = std::chrono::steady_clock;
+
+// Lines a thread has gathered: whole lines, `count` of them, the first
+// found at `since`.
+struct Piece {
+    std::string lines;
+    std::uint64_t count = 0;
+    Clock::time_point since;
+};
+
+// The search is cut into parts, numbered in the order of their output; each
 // is run by one thread, which hands its lines here in pieces. The lines of
-// task t go to standard output after those of every task before t, so the
+// part p go to standard output after those of every part before p, so the
 // output is the same bytes whatever the number of threads, and only whole
-// lines are ever written. Lines of tasks that cannot be written yet are
+// lines are ever written. Lines of parts that cannot be written yet are
 // held up to a bound: a thread with more waits, so memory does not grow
-// with the output.
+// with the output. Lines reach standard output at most about FLUSH_AFTER
+// after the piece that holds them is handed on while its part is the first
+// not written.
 class OrderedOutput {
   public:
-    // `task_words[t]`: the number of words that task t looks for, for the
-    // progress line. `limit`: the most lines written, -1 for no limit.
-    // `show_progress`: whether a progress line may be drawn on standard error.
-    OrderedOutput(std::vector<int> task_words, long long limit, bool show_progress);
-
     // The bytes of lines a thread gathers before it hands them on.
     static constexpr std::size_t PIECE_BYTES = 1 << 18;
+    // The bytes of lines held back for later parts before threads wait.
+    static constexpr std::size_t HELD_BYTES = 1 << 23;
+    // How long a line found waits at most, in a thread or here, before it
+    // is handed on or written.
+    static constexpr Clock::duration FLUSH_AFTER = std::chrono::milliseconds(20);
 
-    // Hands on `lines`, whole lines, `count` of them, from task `task`, and
-    // empties it; `finished` tells that the task has no more. Lines that
-    // cannot be written yet are held; while more than the bound is held, a
-    // task that is not finished waits. Returns false when the run is to
-    // stop: the limit is reached, a write failed, or a signal came.
-    bool hand_on(std::size_t task, std::string& lines, std::uint64_t count, bool finished);
+    // `parts`: the number of parts. `limit`: the most anagrams, lines
+    // written or counted, -1 for no limit. `progress`: the progress line to
+    // keep up, or null.
+    OrderedOutput(std::size_t parts, long long limit, Progress* progress,
+                  std::size_t held_bytes = HELD_BYTES);
+
+    // Hands on the lines of `piece` from part `part`, and empties it;
+    // `finished` tells that the part has no more. Lines that cannot be
+    // written yet are held; while more than the bound is held, a part that
+    // is not finished waits. Returns false when the run is to stop.
+    bool hand_on(std::size_t part, Piece& piece, bool finished);
+
+    // Counting instead of printing: adds `count` anagrams of part `part`,
+    // which is then done.
+    void add_count(std::size_t part, AnagramCount count);
+
+    // The anagrams counted so far, at most the limit, as a whole and as a
+    // number that fits a word (for a quick look at the limit).
+    AnagramCount count() const;
+    std::uint64_t rough_count() const { return rough_count_.load(std::memory_order_relaxed); }
 
     // Waits until the lines held back fit the bound; false when the run is
-    // to stop. Called before a thread takes its next task, never while it
-    // holds one: the lines held can only shrink as the task at the head
-    // is written, and that task must not be left waiting.
+    // to stop. Called before a thread takes its next part, never while it
+    // holds one: the lines held can only shrink as the part at the head is
+    // written, and that part must not be left waiting.
     bool wait_for_room();
 
-    bool stopping() const;
+    // Writes out the lines gathered when the first of them has waited
+    // FLUSH_AFTER; cheap when it has not.
+    void flush_if_due(Clock::time_point now)
+    {
+        const long long due = flush_due_.load(std::memory_order_relaxed);
+        if (due != 0 && now.time_since_epoch().count() >= due)
+            flush_due_lines();
+    }
 
-    // Counts anagrams found for the progress line, when they are not
-    // handed on as lines.
-    void add_found(std::uint64_t count) { found_ += count; }
+    // Stops the run for `reason` and wakes every thread that waits here.
+    void stop(StopReason reason);
+    bool stopping() const { return stop_.stopping(); }
 
-    // Marks a task done for the progress line, when it is not handed on.
-    void task_done(std::size_t task);
+    // Draws the progress line, unless the run is stopping.
+    void draw_progress();
 
-    // Draws the progress line when at least half a second has passed; the
-    // caller calls it now and then until the search ends.
-    void update_progress(double seconds);
+    // Writes out the lines gathered and erases the progress line.
+    void end_lines();
 
-    // Writes out the lines gathered and erases the progress line, if one
-    // is shown.
-    void end_progress();
+    // After the search, with end_lines() done: writes `line` (signal or
+    // not), then ends the run as its failure or signal asks; returns when
+    // all went well.
+    void finish(const std::string& line = std::string());
 
-    // After the search: 0 when all went well, else ends the run as its
-    // failure or signal asks.
-    void finish();
+    // The bytes held back now, for tests of the bound.
+    std::size_t held_bytes() const { return held_bytes_.load(); }
 
   private:
-    void write_lines(std::string& lines);
-    void write_all(const char* data, std::size_t size);
-    void erase_progress_locked();
+    void write_lines(std::string& lines, Clock::time_point since);
+    void write_all(const char* data, std::size_t size, bool even_after_signal = false);
     void flush_locked();
+    void flush_due_lines();
+    void erase_progress_locked();
 
+    Stop stop_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<int> task_words_;
-    std::vector<char> done_;       // per task
-    std::size_t first_undone_ = 0; // every task before it is done
-    std::size_t head_ = 0;         // the next task to print
+    std::size_t head_ = 0; // the next part to print
     struct Held {
-        std::vector<std::string> pieces;
+        std::vector<Piece> pieces;
         bool finished = false;
     };
-    std::vector<Held> held_;                 // per task: lines of tasks after head_, not yet written
+    std::vector<Held> held_;                 // per part: lines of parts after head_, not yet written
+    std::size_t bound_;                      // of held_bytes_ before threads wait
     std::atomic<std::size_t> held_bytes_{0}; // changed with the mutex held
     int waiting_ = 0;                        // threads waiting on changed_
     long long left_;                         // lines still allowed, -1 for no limit
-    bool show_progress_;
-    std::size_t progress_shown_ = 0; // the length of the progress line shown, 0 for none
-    std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> found_{0};
+    long long limit_;
+    AnagramCount counted_ = 0; // counting: the anagrams so far
+    std::atomic<std::uint64_t> rough_count_{0};
+    Progress* progress_;
     int write_error_ = 0;      // errno of a failed write
     bool output_on_terminal_;  // the progress line is erased before lines are written there
     std::size_t gather_bytes_; // lines are gathered up to this size before a write
     std::string out_;          // whole lines gathered, not yet written
+    Clock::time_point out_since_;
+    std::atomic<long long> flush_due_{0}; // when out_ is due to be written, 0 when empty
 };
-
-// Makes SIGINT, SIGTERM and SIGHUP stop the run after its last whole line,
-// and a closed output pipe a failed write instead of a signal.
-void catch_signals();

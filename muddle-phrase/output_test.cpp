@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
@@ -83,7 +85,7 @@ TEST(OrderedOutput, WritesPartsInOrderWhateverTheirPieces)
     TempDir dir;
     CapturedOutput captured(dir.file("out"));
     {
-        OrderedOutput out(std::vector<int>(parts, 2), -1, false);
+        OrderedOutput out(parts, -1, nullptr);
         std::vector<std::thread> threads;
         std::atomic<std::size_t> next{0};
         for (int t = 0; t < 6; ++t) {
@@ -94,15 +96,62 @@ TEST(OrderedOutput, WritesPartsInOrderWhateverTheirPieces)
                     if (p >= parts)
                         break;
                     for (std::size_t k = 0; k < pieces[p].size(); ++k) {
-                        std::string lines = pieces[p][k];
-                        ASSERT_TRUE(out.hand_on(p, lines, 1, k + 1 == pieces[p].size()));
+                        Piece piece{pieces[p][k], 1, Clock::now()};
+                        ASSERT_TRUE(out.hand_on(p, piece, k + 1 == pieces[p].size()));
                     }
                 }
             });
         }
         for (std::thread& thread : threads)
             thread.join();
-        out.end_progress();
+        out.end_lines();
+    }
+    EXPECT_TRUE(captured.text() == expected) << "the parts came out of order";
+}
+
+// While an earlier part is open, the lines held for later parts grow to
+// the bound and at most one piece past it: then the thread that hands them
+// on waits, until the part at the head is written.
+TEST(OrderedOutput, HoldsNoMoreThanTheBoundAndOnePiece)
+{
+    const std::size_t bound = 4096;
+    const std::size_t parts = 60;
+    std::string expected = lines_of(0, 0, 10);
+    std::vector<std::string> later(parts);
+    for (std::size_t p = 1; p < parts; ++p) {
+        later[p] = lines_of(p, 0, 50); // about 400 bytes
+        expected += later[p];
+    }
+    TempDir dir;
+    CapturedOutput captured(dir.file("out"));
+    {
+        OrderedOutput out(parts, -1, nullptr, bound);
+        std::atomic<std::size_t> handed{0};
+        std::size_t most_held = 0;
+        std::thread producer([&] {
+            for (std::size_t p = 1; p < parts; ++p) {
+                ASSERT_TRUE(out.wait_for_room());
+                Piece piece{later[p], 50, Clock::now()};
+                ASSERT_TRUE(out.hand_on(p, piece, true));
+                ++handed;
+            }
+        });
+        // Until the producer has handed on all it may, or long after it
+        // has stopped handing on.
+        std::size_t seen = 0;
+        for (int quiet = 0; quiet < 40 && handed < parts - 1; ++quiet) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            most_held = std::max(most_held, out.held_bytes());
+            if (handed != seen)
+                seen = handed, quiet = 0;
+        }
+        most_held = std::max(most_held, out.held_bytes());
+        EXPECT_LE(most_held, bound + 600) << "held past the bound";
+        EXPECT_LT(handed.load(), parts - 1);
+        Piece head{lines_of(0, 0, 10), 10, Clock::now()};
+        EXPECT_TRUE(out.hand_on(0, head, true));
+        producer.join();
+        out.end_lines();
     }
     EXPECT_TRUE(captured.text() == expected) << "the parts came out of order";
 }

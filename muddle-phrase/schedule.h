@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "output.h"
+#include "parts.h"
+
+// Runs parts 0 to `parts` - 1 on up to `threads` threads, each with its
+// own runner from `make_runner`, taking the next part not taken until none
+// is left or `out` is stopping, and waiting for room in `out` before each.
+// The calling thread is the first; a watcher thread starts the others on
+// stacks of `stack_bytes`, more as the run goes on (a short run keeps to a
+// few), and meanwhile turns a signal into a stop of `out` and, with
+// `show_progress`, draws the progress line after half a second, every
+// tenth of a second. Returns when every part taken is done. A thread that
+// cannot start means fewer threads; without a watcher, the calling thread
+// runs the parts alone.
+void run_parts(std::size_t parts, std::size_t threads, std::size_t stack_bytes, OrderedOutput& out,
+               bool show_progress, const std::function<PartRunner()>& make_runner);

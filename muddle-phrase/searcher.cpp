@@ -1,0 +1,315 @@
+#include "searcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Remainders known to lead to no anagram, with the number of words left,
+// met where a step starts a new bucket (so no index bound applies). A
+// bounded table, emptied when half full, made at the first dead end: small
+// searches never need it.
+class DeadEnds {
+  public:
+    static Packed key(const Packed& remainder, int words_left)
+    {
+        Packed k = remainder;
+        k.w[3] |= static_cast<std::uint64_t>(words_left) << 48;
+        return k;
+    }
+
+    bool has(const Packed& k) const;
+    void add(const Packed& k);
+
+  private:
+    static constexpr std::size_t CAPACITY = 1 << 14;
+    static constexpr std::uint64_t MASK = CAPACITY - 1;
+    std::vector<Packed> keys_;
+    std::size_t used_ = 0;
+};
+
+class Searcher {
+  public:
+    Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
+             int letter_count, OrderedOutput& out);
+
+    // Runs part `part` to its end or until the run stops.
+    void run(std::size_t part);
+
+  private:
+    void run_prefix(const Prefix& prefix);
+    bool search(const Packed& rest, int count, int words, int lowest, int depth);
+    void now_and_then();
+    void emit(int n);
+    void count_anagrams(int n);
+    void expand(int n, int i, int lowest);
+    void write_line(int n);
+    void hand_on(bool finished);
+
+    const Index& ix_;
+    const PhraseSearch& search_;
+    const Parts& parts_;
+    const Packed letters_;
+    const int letter_count_;
+    OrderedOutput& out_;
+    int ticks_ = 256;
+    std::vector<int> path_;   // signature of each step
+    std::vector<int> chosen_; // word rank of each step
+    std::vector<int> line_;   // the ranks of a line's words, in order
+    std::vector<char> text_;  // the line itself
+    DeadEnds dead_ends_;
+    Piece piece_;
+    std::size_t part_ = 0;
+    AnagramCount count_ = 0;           // anagrams of the part, counting only
+    std::uint64_t counted_before_ = 0; // anagrams of all parts when this one began, roughly
+    bool stopped_ = false;
+};
+
+bool DeadEnds::has(const Packed& k) const
+{
+    if (keys_.empty())
+        return false;
+    for (std::uint64_t h = hash_of(k) & MASK;; h = (h + 1) & MASK) {
+        if (keys_[h] == k)
+            return true;
+        if (keys_[h] == Packed{})
+            return false;
+    }
+}
+
+void DeadEnds::add(const Packed& k)
+{
+    if (keys_.empty())
+        keys_.resize(CAPACITY);
+    if (++used_ > CAPACITY / 2) {
+        std::fill(keys_.begin(), keys_.end(), Packed{});
+        used_ = 1;
+    }
+    std::uint64_t h = hash_of(k) & MASK;
+    while (!(keys_[h] == Packed{}))
+        h = (h + 1) & MASK;
+    keys_[h] = k;
+}
+
+// The most words an anagram of `search` can have: each word takes a
+// letter at least, whatever --max-words allows.
+std::size_t most_words(const PhraseSearch& search, int letter_count)
+{
+    const std::size_t contain = search.contain.size();
+    return std::min(static_cast<std::size_t>(search.max_words),
+                    static_cast<std::size_t>(letter_count) + contain);
+}
+
+// The longest line an anagram of `search` can have.
+std::size_t line_bytes(const PhraseSearch& search, int letter_count)
+{
+    std::size_t bytes = most_words(search, letter_count) + 1;
+    for (int c : search.letters)
+        bytes += static_cast<std::size_t>(c);
+    for (const std::string& word : search.contain)
+        bytes += word.size();
+    return bytes;
+}
+
+Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
+                   int letter_count, OrderedOutput& out)
+    : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count), out_(out),
+      path_(most_words(search, letter_count) + 1), chosen_(path_.size()),
+      line_(path_.size() + search.contain.size()), text_(line_bytes(search, letter_count))
+{
+}
+
+void Searcher::run(std::size_t part)
+{
+    part_ = part;
+    count_ = 0;
+    counted_before_ = out_.rough_count();
+    stopped_ = false;
+    const Prefix* first = parts_.prefixes.data() + parts_.part_start[part];
+    const Prefix* last = parts_.prefixes.data() + parts_.part_start[part + 1];
+    for (const Prefix* prefix = first; prefix != last && !stopped_; ++prefix)
+        run_prefix(*prefix);
+    if (search_.count_only)
+        out_.add_count(part_, count_);
+    else if (!stopped_)
+        hand_on(true);
+}
+
+void Searcher::run_prefix(const Prefix& prefix)
+{
+    Packed rest = letters_;
+    int rest_count = letter_count_;
+    for (int i = 0; i < prefix.steps; ++i) {
+        path_[i] = prefix.picks[i];
+        rest = minus(rest, ix_.letters[prefix.picks[i]]);
+        rest_count -= ix_.length[prefix.picks[i]];
+    }
+    if (prefix.words == prefix.steps)
+        emit(prefix.steps);
+    else
+        search(rest, rest_count, prefix.words - prefix.steps, prefix.picks[prefix.steps - 1], prefix.steps);
+}
+
+// Finds the anagrams of `rest`, `count` letters, in exactly `words` words,
+// the first at index `lowest` or above; path_[0..depth) holds the steps so
+// far. Returns whether there was one.
+bool Searcher::search(const Packed& rest, int count, int words, int lowest, int depth)
+{
+    const int lane = rarest_lane(rest);
+    if (words == 1) {
+        const int s = ix_.find(rest);
+        if (s < lowest)
+            return false;
+        path_[depth] = s;
+        emit(depth + 1);
+        return true;
+    }
+    if (out_.stopping())
+        stopped_ = true;
+    if (--ticks_ == 0)
+        now_and_then();
+    const int longest = count - (words - 1) * ix_.shortest;
+    const int shortest = count - (words - 1) * ix_.longest;
+    if (stopped_ || longest < ix_.shortest)
+        return false;
+    const int from = std::max(lowest, ix_.first_at_most(lane, longest));
+    const int to = ix_.first_at_most(lane, shortest - 1);
+    bool found = false;
+    for (int s = from; s < to && !stopped_; ++s) {
+        const Packed& letters = ix_.letters[s];
+        if (!contains(rest, letters))
+            continue;
+        const Packed next = minus(rest, letters);
+        path_[depth] = s;
+        if (words == 2) {
+            const int t = ix_.find(next);
+            if (t >= s) {
+                path_[depth + 1] = t;
+                emit(depth + 2);
+                found = true;
+            }
+            continue;
+        }
+        const int next_count = count - ix_.length[s];
+        if (rarest_lane(next) == lane) {
+            found |= search(next, next_count, words - 1, s, depth + 1);
+            continue;
+        }
+        const Packed key = DeadEnds::key(next, words - 1);
+        if (dead_ends_.has(key))
+            continue;
+        if (search(next, next_count, words - 1, s, depth + 1))
+            found = true;
+        else if (!stopped_)
+            dead_ends_.add(key);
+    }
+    return found;
+}
+
+// Every few hundred steps: lines found long ago are handed on, and lines
+// gathered in the output written, so that a reader gets them soon.
+void Searcher::now_and_then()
+{
+    ticks_ = 256;
+    if (search_.count_only)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (piece_.count > 0 && now - piece_.since >= OrderedOutput::FLUSH_AFTER)
+        hand_on(false);
+    out_.flush_if_due(now);
+}
+
+// Takes the multiset of signatures path_[0..n), in ascending order.
+void Searcher::emit(int n)
+{
+    if (search_.count_only) {
+        count_anagrams(n);
+        return;
+    }
+    if (piece_.count == 0)
+        piece_.since = Clock::now();
+    expand(n, 0, 0);
+    if (piece_.lines.size() >= OrderedOutput::PIECE_BYTES)
+        hand_on(false);
+}
+
+void Searcher::count_anagrams(int n)
+{
+    AnagramCount product = 1;
+    for (int i = 0; i < n;) {
+        int j = i;
+        while (j < n && path_[j] == path_[i])
+            ++j;
+        product =
+            multiply_counts(product, multisets(static_cast<std::uint64_t>(ix_.word_count[path_[i]]), j - i));
+        i = j;
+    }
+    count_ = add_counts(count_, product);
+    if (search_.limit >= 0 &&
+        add_counts(count_, counted_before_) >= static_cast<AnagramCount>(search_.limit)) {
+        // The limit is reached: the output, told the count, stops the run.
+        out_.add_count(part_, count_);
+        count_ = 0;
+        stopped_ = true;
+    }
+}
+
+// Inlined into expand(), as the one step it takes for every line.
+[[gnu::always_inline]] inline void Searcher::write_line(int n)
+{
+    int total = 0;
+    for (int i = 0; i < n; ++i)
+        line_[total++] = chosen_[i];
+    for (int rank : ix_.contain_ranks)
+        line_[total++] = rank;
+    for (int i = 1; i < total; ++i)
+        for (int j = i; j > 0 && line_[j] < line_[j - 1]; --j)
+            std::swap(line_[j], line_[j - 1]);
+    char* end = text_.data();
+    for (int i = 0; i < total; ++i) {
+        const std::string& word = *ix_.by_rank[line_[i]];
+        std::memcpy(end, word.data(), word.size());
+        end += word.size();
+        *end++ = ' ';
+    }
+    end[-1] = '\n';
+    piece_.lines.append(text_.data(), static_cast<std::size_t>(end - text_.data()));
+    ++piece_.count;
+}
+
+// Chooses the word of step i onward: of a run of equal signatures, in
+// ascending order of rank, so that each multiset of words comes once.
+void Searcher::expand(int n, int i, int lowest)
+{
+    if (i == n) {
+        write_line(n);
+        return;
+    }
+    const int s = path_[i];
+    const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
+    const int count = ix_.word_count[s];
+    const bool same_next = i + 1 < n && path_[i + 1] == s;
+    for (int k = lowest; k < count; ++k) {
+        chosen_[i] = ranks[k];
+        expand(n, i + 1, same_next ? k : 0);
+    }
+}
+
+void Searcher::hand_on(bool finished)
+{
+    if (stopped_)
+        return;
+    stopped_ = !out_.hand_on(part_, piece_, finished);
+}
+
+} // namespace
+
+PartRunner make_searcher(const Index& ix, const PhraseSearch& search, const Parts& parts,
+                         const Packed& letters, int letter_count, OrderedOutput& out)
+{
+    auto searcher = std::make_shared<Searcher>(ix, search, parts, letters, letter_count, out);
+    return [searcher](std::size_t part) { searcher->run(part); };
+}
