@@ -101,7 +101,7 @@ TEST(PhraseEntry, ReadsOptionsAsGetoptLong)
 
 TEST(PhraseEntry, MostWordsTakeNoMemoryBeyondTheLetters)
 {
-#ifdef MUDDLE_SANITIZE
+#if defined(MUDDLE_SANITIZE) || defined(MUDDLE_TSAN)
     GTEST_SKIP() << "no address-space limit in a sanitized build";
 #endif
     TempDir dir;

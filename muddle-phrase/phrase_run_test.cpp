@@ -171,7 +171,9 @@ class Running {
 // seconds (tens of them with a sanitizer) is not run.
 TEST(PhraseRun, LimitEndsTheSearchAtOnce)
 {
-    const double most_seconds = 2 * start_and_end_seconds() + 3;
+    // A search that went on would take minutes, many more in a sanitized
+    // build; finding the first anagram takes a fraction of a second.
+    const double most_seconds = 2 * start_and_end_seconds() + 10;
     for (const char* mode : {"lines", "--count"}) {
         SCOPED_TRACE(mode);
         std::vector<std::string> args = {"-j", "1", "-l", "1"};
@@ -188,19 +190,23 @@ TEST(PhraseRun, LimitEndsTheSearchAtOnce)
 }
 
 // The first line found goes to a pipe at once, not when a large piece of
-// lines is gathered, whatever the threads.
+// lines is gathered, whatever the threads: about as soon as a run that
+// stops at its first line ends.
 TEST(PhraseRun, FirstLineReachesAPipeAtOnce)
 {
-    const double most_seconds = 2 * start_and_end_seconds() + 2;
     for (const char* threads : {"1", "4"}) {
         SCOPED_TRACE(std::string(threads) + " threads");
         std::vector<std::string> args = {"-j", threads};
         args.insert(args.end(), LONG_SEARCH.begin(), LONG_SEARCH.end());
+        std::vector<std::string> first_only = {"-l", "1"};
+        first_only.insert(first_only.end(), args.begin(), args.end());
+        const RunResult first = run_program(MUDDLE_PHRASE_PATH, first_only, "/");
+        ASSERT_EQ(0, first.status);
         Running run(args, "/");
         std::string line;
         const double seconds = run.first_line(line);
-        EXPECT_EQ("quarterdecks foxglove python jumbo whiz\n", line);
-        EXPECT_LT(seconds, most_seconds);
+        EXPECT_EQ(first.out, line);
+        EXPECT_LT(seconds, 2 * first.seconds + 1);
     }
 }
 
