@@ -25,6 +25,9 @@
 
 constexpr int ALPHABET_SIZE = 26;
 constexpr int SHORTEST_WORD_LENGTH = 2;
+// mkdict also writes size1.dic, of one-letter words, which only
+// muddle-phrase reads.
+constexpr int SHORTEST_FILE_LENGTH = 1;
 constexpr int RECORD_HEADER_BYTES = 2;
 
 // The longest word the format has a file for, size64.dic; well above any
@@ -42,7 +45,8 @@ extern const int MAX_WORD_LENGTH;
 
 // The file name of each length: DICT_NAMES[n] is "sizeN.dic" for n from 2
 // to MAX_DICTIONARY_LENGTH; entries 0 and 1 are empty, so asking for those
-// lengths reports a file "" that is not found. Made by dictionary_name_of()
+// lengths reports a file "" that is not found (size1.dic, named by
+// dictionary_name(), is not the programs' to read). Made by dictionary_name_of()
 // (dictionary_names.h), the one place that spells a name.
 struct DictionaryNames {
     static constexpr int NAME_BYTES = 11; // "size64.dic" and its NUL

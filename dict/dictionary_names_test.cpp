@@ -18,7 +18,7 @@ const NameCase NAME_CASES[] = {
     {"size64.dic", 64},                          // ... up to the longest a build writes
     {"size65.dic", 0},                           // and no further
     {"dir/sub/size4.dic", 4},                    // the directory does not matter
-    {"size1.dic", 0},                            // no file for one letter
+    {"size1.dic", 1},                            // one letter has a file of mkdict's
     {"size0.dic", 0},         {"size.dic", 0},   // nor for none
     {"size4.dic.tmp", 0},                        // the whole name must match
     {"xsize4.dic", 0},        {"size4.dic/", 0}, // a directory is no file
@@ -34,16 +34,20 @@ TEST(LengthFromName, ReadsTheLengthOfDictionaryFileNames)
 }
 
 // Every length the format allows has its name, written out here the plain
-// way, and the name gives back its length; 0 and 1 have none.
+// way, and the name gives back its length. The programs' table has none
+// for 0 and 1: they never read one-letter words.
 TEST(DictionaryName, EveryLengthRoundTrips)
 {
     EXPECT_STREQ("", DICT_NAMES[0]);
     EXPECT_STREQ("", DICT_NAMES[1]);
-    for (int length = SHORTEST_WORD_LENGTH; length <= MAX_DICTIONARY_LENGTH; ++length) {
+    EXPECT_EQ("", dictionary_name(0));
+    for (int length = SHORTEST_FILE_LENGTH; length <= MAX_DICTIONARY_LENGTH; ++length) {
         SCOPED_TRACE(length);
         const std::string expected = "size" + std::to_string(length) + ".dic";
         EXPECT_EQ(expected, dictionary_name(length));
-        EXPECT_STREQ(expected.c_str(), DICT_NAMES[length]);
+        if (length >= SHORTEST_WORD_LENGTH) {
+            EXPECT_STREQ(expected.c_str(), DICT_NAMES[length]);
+        }
         EXPECT_EQ(length, length_from_name(expected));
         EXPECT_EQ(length, length_from_name("dir/" + expected));
     }

@@ -112,7 +112,7 @@ FilteredLine filter_line(std::string_view line, const FilterRules& rules)
     }
     if (has_upper && !rules.fold_case)
         return {LineVerdict::UPPER_CASE, ""};
-    if (word.size() < static_cast<std::size_t>(SHORTEST_WORD_LENGTH) ||
+    if (word.size() < static_cast<std::size_t>(rules.min_length) ||
         word.size() > static_cast<std::size_t>(rules.max_length))
         return {LineVerdict::WRONG_LENGTH, ""};
     return {LineVerdict::KEPT, folded(word)};

@@ -11,13 +11,13 @@
 
 // What the builder does with one line of a word list.
 enum class LineVerdict {
-    KEPT,         // a word of 2 to max_length letters 'a' to 'z', after folding
+    KEPT,         // a word of min_length to max_length letters 'a' to 'z', after folding
     BLANK,        // empty or only blanks: passed over and not counted
     UPPER_CASE,   // only letters, some of them upper case, and folding is off
     OTHER_BYTE,   // holds an apostrophe, a digit, an inner blank, an accented
                   // letter that is not folded or any other byte that is not
                   // 'a' to 'z' or 'A' to 'Z'
-    WRONG_LENGTH, // a word of letters, but shorter than 2 or longer than max_length
+    WRONG_LENGTH, // a word of letters, but shorter than min_length or longer than max_length
 };
 
 struct FilterRules {
@@ -28,6 +28,7 @@ struct FilterRules {
     // as "AE", dropping combining marks (U+0300 to U+036F); a letter folded
     // to upper case then counts as one.
     bool fold_accents = false;
+    int min_length = SHORTEST_WORD_LENGTH; // shortest word kept: 2, or 1 for mkdict's size1.dic
 };
 
 struct FilteredLine {
