@@ -9,11 +9,11 @@ set(MUDDLE_SMALL_LONGEST_WORD 8)
 
 # The ground floor, shared with mkdict and muddle-phrase: letter
 # signatures, the record format and its rule, the file names, the record of
-# a build, where the dictionary is, reading whole files, and the run's ending.
+# a build and the levels of its words, where the dictionary is, reading whole files, and the run's ending.
 add_library(dict_core STATIC ${MUDDLE_ROOT}/dict/letters.cpp ${MUDDLE_ROOT}/dict/errors.cpp
   ${MUDDLE_ROOT}/dict/dictionary_names.cpp ${MUDDLE_ROOT}/dict/records.cpp
   ${MUDDLE_ROOT}/dict/dictionary_location.cpp ${MUDDLE_ROOT}/dict/file_contents.cpp
-  ${MUDDLE_ROOT}/dict/build_record.cpp)
+  ${MUDDLE_ROOT}/dict/build_record.cpp ${MUDDLE_ROOT}/dict/word_levels.cpp)
 target_include_directories(dict_core PUBLIC ${MUDDLE_ROOT})
 
 # The rules of plain word lists, one word a line, by which mkdict builds

@@ -22,7 +22,8 @@
 // file in DIR, without a slash or a blank; the size is decimal. A build
 // installs its record with its files, as one of them: the record lists
 // every file of the build but itself. Other files of a build, should there
-// be any besides sizeN.dic, are listed the same way.
+// be any besides sizeN.dic, are listed the same way: the levels file,
+// mkdict.levels (word_levels.h), of a build given levels.
 //
 // The journal, DIR/mkdict.journal, exists only while a build puts its files
 // in place, and after a build killed while it did. It is complete before
@@ -84,8 +85,8 @@ std::string format_journal(const std::vector<JournalEntry>& entries);
 bool parse_journal(const std::string& text, std::vector<JournalEntry>& entries);
 
 // Whether `name` is one that a build gives a file of its own in its
-// directory: size2.dic to size64.dic, the build record, the journal or the
-// rolled-back journal. A journal names nothing else, and a build removes
+// directory: size1.dic to size64.dic, the levels (word_levels.h), the build
+// record, the journal or the rolled-back journal. A journal names nothing else, and a build removes
 // the spare names made beside these only: a new kind of file that builds
 // write is added here.
 bool is_own_name(const std::string& name);

@@ -115,11 +115,14 @@ struct NameCase {
 };
 
 const NameCase NAME_CASES[] = {
+    {"size1.dic", true, false}, // one-letter words
     {"size2.dic", true, false},
     {"size64.dic", true, false},
     {"size65.dic", false, false}, // past the longest length
     {"size02.dic", false, false}, // not as mkdict writes the number
     {"mkdict.build", true, false},
+    {"mkdict.levels", true, false},
+    {"mkdict.levels.old-a1b2c3", false, true},
     {"mkdict.journal", true, false},
     {"mkdict.rollback", true, false},
     {"size2.dic.tmp-a1b2c3", false, true},

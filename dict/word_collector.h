@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -56,21 +57,26 @@ class WordCollector {
     // for_each_line() finds them.
     void add_text(std::string_view text);
 
-    // Takes one line, holding no '\n' (a CR at its end is dropped).
-    void add_line(std::string_view line);
+    // Takes one line, holding no '\n' (a CR at its end is dropped), its
+    // word of level `level` (word_levels.h).
+    void add_line(std::string_view line, std::uint32_t level = 0);
 
-    // Element n: the words kept of n letters, n from 2 to the rules'
-    // max_length, in input order; elements 0 and 1 stay empty.
+    // Element n: the words kept of n letters, n from the rules' min_length
+    // to their max_length, in input order; element 0 stays empty.
     const std::vector<std::vector<std::string>>& words_by_length() const { return by_length_; }
+
+    // Element n: the level of each word of words_by_length()[n].
+    const std::vector<std::vector<std::uint32_t>>& levels_by_length() const { return levels_; }
 
     const SkipCounts& skipped() const { return skipped_; }
 
   private:
-    void keep(std::string word);
+    void keep(std::string word, std::uint32_t level);
 
     FilterRules rules_;
     bool keep_duplicates_;
     std::vector<std::vector<std::string>> by_length_; // indexed by length
+    std::vector<std::vector<std::uint32_t>> levels_;  // indexed by length, as by_length_
     std::unordered_set<std::string> seen_;            // every word kept, when duplicates are dropped
     SkipCounts skipped_;
 };

@@ -1,9 +1,11 @@
 #include "check.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string_view>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -14,6 +16,7 @@
 #include "dict/errors.h"
 #include "dict/file_contents.h"
 #include "dict/records.h"
+#include "dict/word_levels.h"
 #include "files.h"
 
 bool has_problem(const FileReport& report)
@@ -111,6 +114,48 @@ static void print_report(const char* name, const FileReport& report)
                 report.bad_sum, report.bad_byte, report.duplicates);
 }
 
+// Prints the line of the levels file, whose text `text` is, and one per
+// length whose records it does not match; `records` holds the records of
+// each length whose file was read whole, `checked` every length looked
+// for. Whether it matches.
+static bool check_levels(const std::string& text, const std::map<int, long>& records,
+                         const std::map<int, bool>& checked, int max_length)
+{
+    WordLevels levels;
+    if (!levels.parse(text)) {
+        std::printf("%-10s %s\n", LEVELS_NAME, "not a levels file that mkdict wrote");
+        return false;
+    }
+    bool matches = true;
+    for (const auto& [length, count] : records) {
+        const std::string name = dictionary_name(length);
+        if (!levels.has_length(length)) {
+            std::printf("%-10s %s: %ld records, no levels\n", LEVELS_NAME, name.c_str(), count);
+            matches = false;
+        } else if (levels.records(length) != static_cast<std::uint64_t>(count)) {
+            std::printf("%-10s %s: %ld records, levels for %" PRIu64 "\n", LEVELS_NAME, name.c_str(), count,
+                        levels.records(length));
+            matches = false;
+        }
+    }
+    std::map<std::uint32_t, bool> distinct;
+    for (const int length : levels.lengths()) {
+        for (const LevelRun& run : levels.runs(length))
+            distinct[run.level] = true;
+        if (length <= max_length && checked.count(length) == 0) {
+            std::printf("%-10s %s: no such file, levels for %" PRIu64 "\n", LEVELS_NAME,
+                        dictionary_name(length).c_str(), levels.records(length));
+            matches = false;
+        }
+    }
+    if (matches && distinct.empty())
+        std::printf("%-10s %s\n", LEVELS_NAME, "no levels");
+    else if (matches)
+        std::printf("%-10s %zu levels, %" PRIu32 " to %" PRIu32 "\n", LEVELS_NAME, distinct.size(),
+                    distinct.begin()->first, distinct.rbegin()->first);
+    return matches;
+}
+
 void run_check(const CheckOptions& options)
 {
     require_directory(options.dir);
@@ -120,10 +165,13 @@ void run_check(const CheckOptions& options)
     std::printf(ROW_FORMAT, "file", "records", "partial", "bad-sum", "bad-byte", "duplicates");
     int checked = 0;
     int damaged = 0;
-    for (int length = SHORTEST_WORD_LENGTH; length <= options.max_length; ++length) {
+    std::map<int, long> records;    // of each file read whole
+    std::map<int, bool> looked_for; // every file checked
+    for (int length = SHORTEST_FILE_LENGTH; length <= options.max_length; ++length) {
         const std::string name = dictionary_name(length);
         const RecordedFile* listed = find_recorded(recorded, name);
-        const bool required = length <= PROGRAMS_MAX_LENGTH || listed != nullptr;
+        const bool required =
+            (length >= SHORTEST_WORD_LENGTH && length <= PROGRAMS_MAX_LENGTH) || listed != nullptr;
         if (has_record && !required)
             continue;
         FileReport report;
@@ -132,20 +180,43 @@ void run_check(const CheckOptions& options)
         if (error == ENOENT && !required)
             continue;
         ++checked;
+        looked_for[length] = true;
         if (error == 0 && listed != nullptr && bytes.size() != listed->bytes) {
             std::printf("%-10s %8s (%zu bytes; the build wrote %llu)\n", name.c_str(), "changed",
                         bytes.size(), static_cast<unsigned long long>(listed->bytes));
             ++damaged;
             continue;
         }
-        if (error == ENOENT)
+        if (error == ENOENT) {
             report.missing = true;
-        else if (error != 0)
+        } else if (error != 0) {
             report.read_error = error;
-        else
+        } else {
             report = check_records(bytes, length);
+            records[length] = report.records;
+        }
         print_report(name.c_str(), report);
         damaged += has_problem(report) ? 1 : 0;
+    }
+
+    // The levels, when the record lists them or, without a record, when
+    // they are there.
+    const RecordedFile* listed = find_recorded(recorded, LEVELS_NAME);
+    std::string text;
+    const int error = read_file(options.dir + "/" + LEVELS_NAME, text);
+    if (listed != nullptr || (!has_record && error != ENOENT)) {
+        ++checked;
+        bool whole = false;
+        if (error == ENOENT)
+            std::printf("%-10s %8s\n", LEVELS_NAME, "missing");
+        else if (error != 0)
+            std::printf("%-10s %8s (%s)\n", LEVELS_NAME, "unreadable", std::strerror(error));
+        else if (listed != nullptr && text.size() != listed->bytes)
+            std::printf("%-10s %8s (%zu bytes; the build wrote %llu)\n", LEVELS_NAME, "changed", text.size(),
+                        static_cast<unsigned long long>(listed->bytes));
+        else
+            whole = check_levels(text, records, looked_for, options.max_length);
+        damaged += whole ? 0 : 1;
     }
     finish_output();
     if (damaged > 0)

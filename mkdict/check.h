@@ -26,14 +26,17 @@ FileReport check_records(const std::string& bytes, int length);
 
 struct CheckOptions {
     std::string dir = ".";
-    int max_length = MAX_DICTIONARY_LENGTH; // check size2.dic to this length
+    int max_length = MAX_DICTIONARY_LENGTH; // check size1.dic to this length
 };
 
 // `mkdict check`: prints one line per file to standard output, for every
-// length from 2 to 10 (to max_length when that is below) and for each
-// longer length up to max_length whose file is there, or, when the
-// directory holds a build record (build_record.h), that the record lists;
-// a listed file whose size is not the one recorded is "changed". A file
+// length from 2 to 10 (to max_length when that is below) and for length 1
+// and each longer length up to max_length whose file is there, or, when
+// the directory holds a build record (build_record.h), that the record
+// lists; a listed file whose size is not the one recorded is "changed".
+// Then, likewise when listed or there, a line for the levels file
+// (word_levels.h), and one more for each length whose records it does not
+// match: those of a file checked, or a length without a file checked. A file
 // that cannot be read gets its line and the check goes on. Ends the run
 // with status 1 and "mkdict: DIR: N of M files have problems\n" on standard
 // error when any file has one; before any line, when a journal says that a

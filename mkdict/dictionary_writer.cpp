@@ -19,6 +19,7 @@
 #include "dict/errors.h"
 #include "dict/file_contents.h"
 #include "dict/records.h"
+#include "dict/word_levels.h"
 #include "files.h"
 
 // Files that hold nothing anyone needs: new files and second names made
@@ -369,7 +370,8 @@ static void remove_leftovers(const std::string& dir)
 
 // The journal entries that put `written` (each file's name and temporary
 // name, in order) in place in `dir`, each earlier file given its second
-// name; then one for each regular sizeN.dic that `written` does not name.
+// name; then one for each regular sizeN.dic, or levels file, that
+// `written` does not name.
 static std::vector<JournalEntry> plan_steps(const std::string& dir,
                                             const std::vector<std::pair<std::string, std::string>>& written)
 {
@@ -385,8 +387,10 @@ static std::vector<JournalEntry> plan_steps(const std::string& dir,
         }
         entries.push_back(entry);
     }
-    for (int length = SHORTEST_WORD_LENGTH; length <= MAX_DICTIONARY_LENGTH; ++length) {
-        const std::string name = dictionary_name(length);
+    std::vector<std::string> data_names = {LEVELS_NAME};
+    for (int length = SHORTEST_FILE_LENGTH; length <= MAX_DICTIONARY_LENGTH; ++length)
+        data_names.push_back(dictionary_name(length));
+    for (const std::string& name : data_names) {
         bool named = false;
         for (const auto& file : written)
             named = named || file.first == name;

@@ -63,6 +63,12 @@ Result mkdict(const std::string& dir, const Names& args, const std::string& inpu
     return run(dir, MKDICT_PATH, args, input);
 }
 
+// `text` with its one `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    return text.replace(text.find(from), from.size(), to);
+}
+
 // The names in `dir`, sorted.
 Names entries(const std::string& dir)
 {
@@ -82,7 +88,7 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
     const std::string input = "listen\n"
                               "Silent\n" // upper case
                               "don't\n"  // apostrophe
-                              "a\n"      // one letter
+                              "a\n"      // one letter: size1.dic
                               "enlist\n"
                               "listen\n"      // duplicate
                               "tinsel\r\n"    // CRLF
@@ -94,7 +100,8 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
     const Result r = mkdict(dir.path(), {"build"}, input);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.out);
-    EXPECT_EQ("size2.dic         1\n"
+    EXPECT_EQ("size1.dic         1\n"
+              "size2.dic         1\n"
               "size3.dic         0\n"
               "size4.dic         0\n"
               "size5.dic         0\n"
@@ -104,14 +111,16 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
               "size9.dic         0\n"
               "size10.dic        0\n"
               "size11.dic        1\n"
-              "total             6\n"
-              "skipped: 1 with upper case, 2 with other characters, 1 too short or too long, 1 duplicates\n",
+              "total             7\n"
+              "skipped: 1 with upper case, 2 with other characters, 0 too short or too long, 1 duplicates\n",
               r.err);
     Names written = ALL_LENGTHS;
-    written.insert(written.begin() + 1, "size11.dic");
+    written.insert(written.begin(), "size1.dic");
+    written.insert(written.begin() + 2, "size11.dic");
     written.insert(written.begin(), "mkdict.build");
     EXPECT_EQ(written, entries(dir.path())); // every length, no temporary file left
     EXPECT_EQ("mkdict build record 1\n"
+              "size1.dic 3\n"
               "size2.dic 4\n"
               "size3.dic 0\n"
               "size4.dic 0\n"
@@ -125,6 +134,7 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
               "end\n",
               read_file(dir.file("mkdict.build")));
     EXPECT_EQ("\x1b\x00no"s, read_file(dir.file("size2.dic")));
+    EXPECT_EQ(dictionary_record("a"), read_file(dir.file("size1.dic")));
     EXPECT_EQ(dictionary_record("abcdefghijk"), read_file(dir.file("size11.dic")));
     EXPECT_EQ(dictionary_record("listen") + dictionary_record("enlist") + dictionary_record("tinsel") +
                   dictionary_record("inlets"),
@@ -371,7 +381,8 @@ TEST(MkdictBuild, FailuresLeaveNoDictionaryFileBehind)
             else if (name.back() == '/')
                 std::filesystem::create_directory(dir.file(name));
             else if (name == "good.txt" || name == "bad.txt")
-                write_file(dir.file(name), name == "good.txt" ? "word\n" : "Word\nw0rd\nw\n");
+                write_file(dir.file(name),
+                           name == "good.txt" ? "word\n" : "Word\nw0rd\n" + std::string(65, 'w') + "\n");
             else
                 write_file(dir.file(name), "old " + name);
         }
@@ -674,7 +685,7 @@ struct ListFailureCase {
 const ListFailureCase LIST_FAILURES[] = {
     {"unknown length",
      {"list", "words.bin"},
-     "mkdict: words.bin: not named size2.dic to size64.dic; give the word length with --length\n"},
+     "mkdict: words.bin: not named size1.dic to size64.dic; give the word length with --length\n"},
     {"missing file", {"list", "d/size4.dic"}, "mkdict: d/size4.dic: No such file or directory\n"},
 };
 
@@ -754,6 +765,267 @@ TEST(Mkdict, OptionsAsGetoptLongReadsThem)
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("tea"s, read_file(dir.file("d/size3.dic")).substr(2));
     EXPECT_EQ("cafe"s, read_file(dir.file("d/size4.dic")).substr(2));
+}
+
+// A list with levels: words out of level order, blanks and tabs before the
+// level, a CRLF, skipped words, a repeat at another level and a blank line.
+const std::string LEVELLED = "listen 20\n"
+                             "tinsel 10\n"
+                             "enlist 20\r\n"
+                             "silent\t10\n"
+                             "a 35\n"
+                             "i 10\n"
+                             "Inlets 10\n"
+                             "don't 10\n"
+                             "tinsel 50\n" // a repeat keeps its first level
+                             "  inlets  \t 35 \n"
+                             "\n"
+                             "no 5\n";
+
+// What the levels file of LEVELLED holds: runs worked out by hand.
+const std::string LEVELLED_LEVELS = "mkdict levels 1\n"
+                                    "size1.dic 10:1 35:1\n"
+                                    "size2.dic 5:1\n"
+                                    "size3.dic\n"
+                                    "size4.dic\n"
+                                    "size5.dic\n"
+                                    "size6.dic 10:2 20:2 35:1\n"
+                                    "size7.dic\n"
+                                    "size8.dic\n"
+                                    "size9.dic\n"
+                                    "size10.dic\n"
+                                    "end\n";
+
+const std::string LEVELLED_CHECK = "file        records  partial  bad-sum bad-byte duplicates\n"
+                                   "size1.dic         2        0        0        0          0\n"
+                                   "size2.dic         1        0        0        0          0\n"
+                                   "size3.dic         0        0        0        0          0\n"
+                                   "size4.dic         0        0        0        0          0\n"
+                                   "size5.dic         0        0        0        0          0\n"
+                                   "size6.dic         5        0        0        0          0\n"
+                                   "size7.dic         0        0        0        0          0\n"
+                                   "size8.dic         0        0        0        0          0\n"
+                                   "size9.dic         0        0        0        0          0\n"
+                                   "size10.dic        0        0        0        0          0\n";
+
+TEST(MkdictLevels, BuildWritesEachLengthCommonestFirstAndTheLevelsBeside)
+{
+    TempDir dir;
+    const Result r = mkdict(dir.path(), {"build", "--levels", "-o", "d"}, LEVELLED);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("size1.dic         2\n"
+              "size2.dic         1\n"
+              "size3.dic         0\n"
+              "size4.dic         0\n"
+              "size5.dic         0\n"
+              "size6.dic         5\n"
+              "size7.dic         0\n"
+              "size8.dic         0\n"
+              "size9.dic         0\n"
+              "size10.dic        0\n"
+              "total             8\n"
+              "skipped: 1 with upper case, 1 with other characters, 0 too short or too long, 1 duplicates\n",
+              r.err);
+    EXPECT_EQ(dictionary_record("i") + dictionary_record("a"), read_file(dir.file("d/size1.dic")));
+    EXPECT_EQ(dictionary_record("tinsel") + dictionary_record("silent") + dictionary_record("listen") +
+                  dictionary_record("enlist") + dictionary_record("inlets"),
+              read_file(dir.file("d/size6.dic")));
+    EXPECT_EQ(LEVELLED_LEVELS, read_file(dir.file("d/mkdict.levels")));
+    const std::string record = read_file(dir.file("d/mkdict.build"));
+    EXPECT_NE(std::string::npos, record.find("size10.dic 0\nmkdict.levels " +
+                                             std::to_string(LEVELLED_LEVELS.size()) + "\nend\n"));
+    EXPECT_EQ(0u, record.find("mkdict build record 1\nsize1.dic 6\nsize2.dic 4\n"));
+
+    const Result check = mkdict(dir.path(), {"check", "d"});
+    EXPECT_EQ(LEVELLED_CHECK + "mkdict.levels 4 levels, 5 to 35\n", check.out);
+    EXPECT_EQ("", check.err);
+    EXPECT_EQ(0, check.status);
+
+    const Result list = mkdict(dir.path(), {"list", "--levels", "d/size6.dic", "d/size1.dic"});
+    EXPECT_EQ("tinsel 10\nsilent 10\nlisten 20\nenlist 20\ninlets 35\ni 10\na 35\n", list.out);
+    EXPECT_EQ(0, list.status);
+    // The programs print in file order, so common words come first.
+    EXPECT_EQ("tinsel\nsilent\nlisten\nenlist\ninlets\n", run(dir.file("d"), MUDDLE_PATH, {"listen"}).out);
+
+    // A build without levels is in input order and takes the levels away.
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "d"}, "listen\ntinsel\n").status);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("d/mkdict.levels")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("d/size1.dic")));
+    EXPECT_EQ(std::string::npos, read_file(dir.file("d/mkdict.build")).find("levels"));
+    EXPECT_EQ("listen\ntinsel\n", mkdict(dir.path(), {"list", "d/size6.dic"}).out);
+    EXPECT_EQ(0, mkdict(dir.path(), {"check", "d"}).status);
+}
+
+struct LevelLineCase {
+    const char* name;
+    std::string input;
+    const char* err;
+};
+
+const LevelLineCase LEVEL_LINE_FAILURES[] = {
+    {"no level", "to 1\nlisten\n", "mkdict: standard input: not a word and its level: 'listen'\n"},
+    {"a level alone", "  35\n", "mkdict: standard input: not a word and its level: '  35'\n"},
+    {"not digits", "to x1\n", "mkdict: standard input: not a word and its level: 'to x1'\n"},
+    {"a sign", "to -1\n", "mkdict: standard input: not a word and its level: 'to -1'\n"},
+    {"past 32 bits", "to 4294967296\r\n",
+     "mkdict: standard input: not a word and its level: 'to 4294967296'\n"},
+};
+
+TEST(MkdictLevels, ALineWithoutALevelFailsTheBuildAndChangesNothing)
+{
+    for (const LevelLineCase& c : LEVEL_LINE_FAILURES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "d"}, "no\n").status);
+        const Names before = entries(dir.file("d"));
+        const Result r = mkdict(dir.path(), {"build", "--levels", "-o", "d"}, c.input);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(before, entries(dir.file("d")));
+        EXPECT_EQ(dictionary_record("no"), read_file(dir.file("d/size2.dic")));
+    }
+    // The largest level is one.
+    TempDir dir;
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "--levels"}, "to 4294967295\n").status);
+    EXPECT_EQ("to 4294967295\n", mkdict(dir.path(), {"list", "--levels", "size2.dic"}).out);
+}
+
+struct LevelsDamageCase {
+    const char* name;
+    bool keep_record; // else the build record is removed, and files go by what is there
+    const char* file; // the file replaced or, with no bytes, removed
+    std::string bytes;
+    std::string rows;      // the lines after the dictionary files'
+    std::string file_rows; // the dictionary files' lines, when not LEVELLED_CHECK
+};
+
+const LevelsDamageCase LEVELS_DAMAGE[] = {
+    {"a count off",
+     false,
+     "mkdict.levels",
+     replaced(LEVELLED_LEVELS, "size6.dic 10:2 20:2 35:1", "size6.dic 10:2 20:2 35:2"),
+     "mkdict.levels size6.dic: 5 records, levels for 6\n",
+     {}},
+    {"a length without levels",
+     false,
+     "mkdict.levels",
+     replaced(LEVELLED_LEVELS, "size2.dic 5:1\n", ""),
+     "mkdict.levels size2.dic: 1 records, no levels\n",
+     {}},
+    {"levels without a file",
+     false,
+     "mkdict.levels",
+     replaced(LEVELLED_LEVELS, "size10.dic\n", "size10.dic\nsize12.dic 1:3\n"),
+     "mkdict.levels size12.dic: no such file, levels for 3\n",
+     {}},
+    {"levels of a removed size1.dic", false, "size1.dic", "",
+     "mkdict.levels size1.dic: no such file, levels for 2\n",
+     replaced(LEVELLED_CHECK, "size1.dic         2        0        0        0          0\n", "")},
+    {"not a levels file",
+     false,
+     "mkdict.levels",
+     "size6.dic 10:5\n",
+     "mkdict.levels not a levels file that mkdict wrote\n",
+     {}},
+    {"levels the record lists, removed", true, "mkdict.levels", "", "mkdict.levels  missing\n", {}},
+    {"levels the record lists, changed",
+     true,
+     "mkdict.levels",
+     LEVELLED_LEVELS + "\n",
+     "mkdict.levels  changed (" + std::to_string(LEVELLED_LEVELS.size() + 1) + " bytes; the build wrote " +
+         std::to_string(LEVELLED_LEVELS.size()) + ")\n",
+     {}},
+    {"size1.dic the record lists, removed", true, "size1.dic", "", "mkdict.levels 4 levels, 5 to 35\n",
+     replaced(LEVELLED_CHECK, "size1.dic         2        0        0        0          0\n",
+              "size1.dic   missing\n")},
+};
+
+TEST(MkdictLevels, CheckFindsLevelsThatDoNotMatchTheFiles)
+{
+    for (const LevelsDamageCase& c : LEVELS_DAMAGE) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(0, mkdict(dir.path(), {"build", "--levels", "-o", "d"}, LEVELLED).status);
+        if (!c.keep_record)
+            std::filesystem::remove(dir.file("d/mkdict.build"));
+        if (c.bytes.empty())
+            std::filesystem::remove(dir.file(std::string("d/") + c.file));
+        else
+            write_file(dir.file(std::string("d/") + c.file), c.bytes);
+        const Result r = mkdict(dir.path(), {"check", "d"});
+        EXPECT_EQ((c.file_rows.empty() ? LEVELLED_CHECK : c.file_rows) + c.rows, r.out);
+        const int files = c.keep_record || std::string(c.file) != "size1.dic" ? 11 : 10;
+        EXPECT_EQ("mkdict: d: 1 of " + std::to_string(files) + " files have problems\n", r.err);
+        EXPECT_EQ(1, r.status);
+    }
+}
+
+struct LevelsListCase {
+    const char* name;
+    Names args;
+    const char* err;
+};
+
+const LevelsListCase LEVELS_LIST_FAILURES[] = {
+    {"no levels beside",
+     {"list", "--levels", "plain/size2.dic"},
+     "mkdict: plain/mkdict.levels: No such file or directory\n"},
+    {"standard input",
+     {"list", "--levels", "--length", "2", "-"},
+     "mkdict: standard input: --levels reads the mkdict.levels beside a dictionary file\n"},
+    {"another length",
+     {"list", "--levels", "--length", "3", "d/size6.dic"},
+     "mkdict: d/mkdict.levels: levels for 0 records of d/size6.dic, which holds 8\n"},
+    {"no line for the length",
+     {"list", "--levels", "d/size11.dic"},
+     "mkdict: d/mkdict.levels: no levels for size11.dic\n"},
+    {"records added",
+     {"list", "--levels", "d/size2.dic"},
+     "mkdict: d/mkdict.levels: levels for 1 records of d/size2.dic, which holds 2\n"},
+};
+
+TEST(MkdictLevels, ListFailsWithoutALevelForEveryRecord)
+{
+    TempDir dir;
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "--levels", "-o", "d"}, LEVELLED).status);
+    ASSERT_EQ(0, mkdict(dir.path(), {"build", "-o", "plain"}, "no\n").status);
+    write_file(dir.file("d/size2.dic"), dictionary_record("no") + dictionary_record("on"));
+    write_file(dir.file("d/size11.dic"), "");
+    for (const LevelsListCase& c : LEVELS_LIST_FAILURES) {
+        SCOPED_TRACE(c.name);
+        const Result r = mkdict(dir.path(), c.args, dictionary_record("no"));
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(1, r.status);
+    }
+}
+
+// muddle, muddle-small and gleaner never open size1.dic: here it holds the
+// one-letter words that each run would print if they did.
+TEST(MkdictLevels, TheProgramsLeaveSize1DicAlone)
+{
+    TempDir dir;
+    ASSERT_EQ(0, mkdict(dir.path(), {"build"}, "a\nb\nc\nd\ne\ni\nt\nab\nti\nde\ntide\n").status);
+    ASSERT_EQ(7u * 3, read_file(dir.file("size1.dic")).size());
+    for (const char* program : {MUDDLE_PATH, MUDDLE_SMALL_PATH}) {
+        SCOPED_TRACE(program);
+        // ab leaves c, whose file is the one the programs name "".
+        const Result pairs = run(dir.path(), program, {"abc", "-2"});
+        EXPECT_EQ("", pairs.out);
+        EXPECT_EQ("Pass 1\rPass 2\rPass 3\r\n1 matches found\nNow searching for second words...\n"
+                  "ERROR: file  not found",
+                  pairs.err);
+        EXPECT_EQ(1, pairs.status);
+        const Result one = run(dir.path(), program, {"a"});
+        EXPECT_EQ("", one.out);
+        EXPECT_EQ("a is an invalid string for Muddle", one.err);
+        EXPECT_EQ(1, one.status);
+    }
+    const Result gleaner = run(dir.path(), GLEANER_PATH, {"tide"});
+    EXPECT_EQ("ti\nde\n", gleaner.out);
+    EXPECT_EQ("", gleaner.err);
+    EXPECT_EQ(0, gleaner.status);
 }
 
 } // namespace

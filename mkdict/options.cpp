@@ -20,7 +20,7 @@ struct Arguments {
 
 } // namespace
 
-enum { VERSION_OPTION = 256 };
+enum { VERSION_OPTION = 256, LEVELS_OPTION_ID };
 
 const CommandOption HELP_OPTION = {'h', "help", false};
 const CommandOption OUTPUT_OPTION = {'o', "output", true};
@@ -29,12 +29,13 @@ const CommandOption FOLD_CASE_OPTION = {'f', "fold-case", false};
 const CommandOption FOLD_ACCENTS_OPTION = {'a', "fold-accents", false};
 const CommandOption KEEP_DUPLICATES_OPTION = {'d', "keep-duplicates", false};
 const CommandOption LENGTH_OPTION = {'l', "length", true};
+const CommandOption LEVELS_OPTION = {LEVELS_OPTION_ID, "levels", false};
 
-const std::vector<CommandOption> BUILD_OPTIONS = {HELP_OPTION,         OUTPUT_OPTION,
-                                                  MAX_LENGTH_OPTION,   FOLD_CASE_OPTION,
-                                                  FOLD_ACCENTS_OPTION, KEEP_DUPLICATES_OPTION};
+const std::vector<CommandOption> BUILD_OPTIONS = {
+    HELP_OPTION,         OUTPUT_OPTION,          MAX_LENGTH_OPTION, FOLD_CASE_OPTION,
+    FOLD_ACCENTS_OPTION, KEEP_DUPLICATES_OPTION, LEVELS_OPTION};
 const std::vector<CommandOption> CHECK_OPTIONS = {HELP_OPTION, MAX_LENGTH_OPTION};
-const std::vector<CommandOption> LIST_OPTIONS = {HELP_OPTION, LENGTH_OPTION};
+const std::vector<CommandOption> LIST_OPTIONS = {HELP_OPTION, LENGTH_OPTION, LEVELS_OPTION};
 // In place of a command.
 const std::vector<CommandOption> MKDICT_OPTIONS = {HELP_OPTION, {VERSION_OPTION, "version", false}};
 
@@ -83,18 +84,18 @@ static Arguments read_arguments(const std::vector<std::string>& args, const std:
     return read;
 }
 
-// A word length given to `option`: a decimal number from 2 to
+// A word length given to `option`: a decimal number from `shortest` to
 // MAX_DICTIONARY_LENGTH.
-static int parse_length(const Option& option)
+static int parse_length(const Option& option, int shortest = SHORTEST_WORD_LENGTH)
 {
     const std::string& text = option.value;
     bool digits = !text.empty() && text.size() <= 2;
     for (char c : text)
         digits = digits && c >= '0' && c <= '9';
     const int length = digits ? std::stoi(text) : 0;
-    if (length < SHORTEST_WORD_LENGTH || length > MAX_DICTIONARY_LENGTH)
-        usage_error("option '" + option.long_name + "' wants a length from 2 to " +
-                    std::to_string(MAX_DICTIONARY_LENGTH) + ", not '" + text + "'");
+    if (length < shortest || length > MAX_DICTIONARY_LENGTH)
+        usage_error("option '" + option.long_name + "' wants a length from " + std::to_string(shortest) +
+                    " to " + std::to_string(MAX_DICTIONARY_LENGTH) + ", not '" + text + "'");
     return length;
 }
 
@@ -112,6 +113,8 @@ static BuildOptions build_options(const Arguments& read)
             build.fold_accents = true;
         else if (option.id == KEEP_DUPLICATES_OPTION.id)
             build.keep_duplicates = true;
+        else if (option.id == LEVELS_OPTION.id)
+            build.levels = true;
     }
     if (build.output_dir.empty())
         usage_error("option '--output' needs a directory");
@@ -138,7 +141,9 @@ static ListOptions list_options(const Arguments& read)
     ListOptions list;
     for (const Option& option : read.options) {
         if (option.id == LENGTH_OPTION.id)
-            list.length = parse_length(option);
+            list.length = parse_length(option, SHORTEST_FILE_LENGTH);
+        else if (option.id == LEVELS_OPTION.id)
+            list.levels = true;
     }
     if (read.operands.empty())
         usage_error("list needs a dictionary file");

@@ -109,14 +109,14 @@ const UsageCase USAGE_CASES[] = {
     // Lengths: the files go from size2.dic to size64.dic.
     {"length one", {"build", "-m", "1"}, "option '--max-length' wants a length from 2 to 64, not '1'"},
     {"length 65", {"build", "-m", "65"}, "option '--max-length' wants a length from 2 to 64, not '65'"},
-    {"length 100", {"list", "-l", "100", "f"}, "option '--length' wants a length from 2 to 64, not '100'"},
+    {"length 100", {"list", "-l", "100", "f"}, "option '--length' wants a length from 1 to 64, not '100'"},
     {"length not a number",
      {"check", "-m", "8x"},
      "option '--max-length' wants a length from 2 to 64, not '8x'"},
-    {"length empty", {"list", "--length=", "f"}, "option '--length' wants a length from 2 to 64, not ''"},
+    {"length empty", {"list", "--length=", "f"}, "option '--length' wants a length from 1 to 64, not ''"},
     {"length with sign",
      {"list", "-l", "+4", "f"},
-     "option '--length' wants a length from 2 to 64, not '+4'"},
+     "option '--length' wants a length from 1 to 64, not '+4'"},
     {"accents take no value", {"build", "--fold-accents=yes"}, "option '--fold-accents' takes no value"},
     {"two directories", {"check", "a", "b"}, "check takes one directory"},
     // Messages name the option as typed, as muddle-phrase's do.
