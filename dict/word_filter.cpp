@@ -60,6 +60,15 @@ static const char* const BASE_LETTERS[LAST_LATIN_LETTER - FIRST_LATIN_LETTER + 1
     "Y", "Z", "z",  "Z",  "z", "Z", "z",  "s",     // U+0178 Ÿ Ź ź Ż ż Ž ž ſ
 };
 
+const char* folded_accent(char32_t code)
+{
+    if (code >= FIRST_COMBINING_MARK && code <= LAST_COMBINING_MARK)
+        return "";
+    if (code < FIRST_LATIN_LETTER || code > LAST_LATIN_LETTER)
+        return nullptr;
+    return BASE_LETTERS[code - FIRST_LATIN_LETTER];
+}
+
 // Writes `word`, read as UTF-8, into `ascii` with its Latin letters with
 // diacritics spelled in base letters and its combining marks left out.
 // False for any other byte from 128 up, or a broken sequence; bytes below
@@ -78,12 +87,7 @@ static bool fold_accents(std::string_view word, std::string& ascii)
         const unsigned char next = static_cast<unsigned char>(word[++i]);
         if ((next & 0xc0) != 0x80)
             return false;
-        const char32_t code = static_cast<char32_t>((lead & 0x1f) << 6 | (next & 0x3f));
-        if (code >= FIRST_COMBINING_MARK && code <= LAST_COMBINING_MARK)
-            continue;
-        if (code < FIRST_LATIN_LETTER || code > LAST_LATIN_LETTER)
-            return false;
-        const char* base = BASE_LETTERS[code - FIRST_LATIN_LETTER];
+        const char* base = folded_accent(static_cast<char32_t>((lead & 0x1f) << 6 | (next & 0x3f)));
         if (base == nullptr)
             return false;
         ascii += base;

@@ -36,6 +36,14 @@ struct FilteredLine {
     std::string word; // the word to store when the verdict is KEPT, else empty
 };
 
+// The base letters that folding accents writes for the character `code`,
+// in its case: "e" for U+00E9 é, "ss" for U+00DF ß, "AE" for U+00C6 Æ, for
+// each Latin letter with a diacritic (U+00C0 to U+017F); "" for a
+// combining mark (U+0300 to U+036F), which is dropped; null for any other
+// character from U+0080 up, the signs × and ÷ among them. mkdict build and
+// muddle-phrase's phrases fold by this one table.
+const char* folded_accent(char32_t code);
+
 // Judges one line of a word list, `line` holding no line end but perhaps a
 // CR before one: a CR at its end is dropped, then the blanks (spaces and
 // tabs) at both ends. A line that fails several rules gets the first of

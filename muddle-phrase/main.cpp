@@ -19,19 +19,27 @@
 static const char USAGE[] = "Usage: muddle-phrase [OPTION]... PHRASE...\n"
                             "Prints every anagram of PHRASE in dictionary words: every multiset of words\n"
                             "whose letters are together exactly the letters of all PHRASE arguments,\n"
-                            "one a line, longest word first, lines with fewer words first. Letters are\n"
-                            "folded to lower case; blanks and punctuation are passed over.\n"
+                            "one a line, longest word first, lines with fewer words first. Text is read\n"
+                            "as UTF-8: letters are folded to lower case and accented Latin letters to\n"
+                            "their base letters; blanks and punctuation are passed over.\n"
                             "\n"
                             "  -w, --max-words N     at most N words in an anagram (default 4)\n"
-                            "  -n, --min-length N    no word shorter than N letters (default 2)\n"
+                            "  -n, --min-length N    no word shorter than N letters (default 1)\n"
                             "  -m, --max-length N    no word longer than N letters (default: no limit)\n"
-                            "  -c, --contain WORD    every anagram holds WORD (may be repeated)\n"
-                            "  -l, --limit N         stop after N anagrams\n"
-                            "      --count           print only how many anagrams there are\n"
-                            "  -d, --dict DIR        read the dictionary files sizeN.dic of DIR\n"
-                            "  -f, --word-list FILE  read the words of FILE instead, one a line, by the\n"
-                            "                        rules of mkdict build (- is standard input; may be\n"
+                            "  -c, --contain WORDS   every anagram holds WORDS, each counted as a word\n"
+                            "                        (may be repeated)\n"
+                            "  -u, --used LETTERS    take LETTERS from the phrase, not printed (may be\n"
                             "                        repeated)\n"
+                            "  -x, --exclude WORDS   never use WORDS (may be repeated)\n"
+                            "      --words           print the words the letters can spell instead, one a\n"
+                            "                        line, longest first\n"
+                            "  -l, --limit N         stop after N anagrams (or words)\n"
+                            "      --count           print only how many anagrams (or words) there are\n"
+                            "  -d, --dict DIR        read the dictionary files sizeN.dic of DIR\n"
+                            "  -f, --word-list FILE  read the words of FILE instead, one a line, as\n"
+                            "                        mkdict build -f -a reads them: names and accented\n"
+                            "                        words folded; words of one letter kept (- is\n"
+                            "                        standard input; may be repeated)\n"
                             "  -j, --threads N       search with N threads (default: one per core)\n"
                             "      --progress        draw the progress line even when standard output\n"
                             "                        is a pipe\n"
@@ -64,6 +72,20 @@ static int cores()
     return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
+// Takes the --used letters out of `letters`; false, with a note, when
+// they are not there.
+static bool take_used(const std::string& used, LetterCounts& letters)
+{
+    for (char c : used) {
+        if (--letters[c - 'a'] < 0) {
+            std::fprintf(stderr, "muddle-phrase: no anagram: the phrase lacks the used letters '%s'\n",
+                         used.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // Takes the letters of the contain words out of `letters`; false, with a
 // note, when they are not there.
 static bool take_contained(const std::vector<std::string>& contain, LetterCounts& letters)
@@ -90,6 +112,23 @@ static void print_all(const char* text)
 static void print_nothing(bool count)
 {
     print_all(count ? "0\n" : "");
+}
+
+// Prints `words` one a line, at most `limit` of them (-1 for all), or with
+// `count` how many that is.
+static void print_words(const std::vector<std::string>& words, long long limit, bool count)
+{
+    std::size_t shown = words.size();
+    if (limit >= 0 && static_cast<unsigned long long>(limit) < shown)
+        shown = static_cast<std::size_t>(limit);
+    std::string text;
+    if (count) {
+        text = std::to_string(shown) + "\n";
+    } else {
+        for (std::size_t i = 0; i < shown; ++i)
+            text += words[i] + "\n";
+    }
+    print_all(text.c_str());
 }
 
 // The progress line is redrawn with carriage returns, so it goes only to a
@@ -122,8 +161,20 @@ int main(int argc, char** argv)
     search.count_only = options.count;
     search.threads = options.threads > 0 ? options.threads : cores();
     search.show_progress = show_progress(options.progress);
-    if (!take_contained(options.contain, search.letters)) {
+    if (!take_used(options.used, search.letters) || !take_contained(options.contain, search.letters)) {
         print_nothing(options.count);
+        return 0;
+    }
+    if (letter_total(search.letters) == 0 && options.contain.empty()) {
+        std::fputs("muddle-phrase: no anagram: the used letters are all the phrase's letters\n", stderr);
+        print_nothing(options.count);
+        return 0;
+    }
+    const WordBound bound{search.letters, options.min_length, options.max_length, options.exclude};
+    if (options.list_words) {
+        print_words(options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
+                                               : word_list_words(options.word_lists, bound),
+                    options.limit, options.count);
         return 0;
     }
     if (options.contain.size() > static_cast<std::size_t>(options.max_words)) {
@@ -135,7 +186,6 @@ int main(int argc, char** argv)
     // grows with the words it may hold.
     search.max_words =
         std::min(options.max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters));
-    const WordBound bound{search.letters, options.min_length, options.max_length};
     search.words = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
                                               : word_list_words(options.word_lists, bound);
     catch_signals();

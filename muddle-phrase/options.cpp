@@ -6,39 +6,11 @@
 #include <cstdlib>
 
 #include "dict/command_line.h"
+#include "phrase_text.h"
 
 [[noreturn]] static void usage_error(const std::string& problem)
 {
     usage_failure("muddle-phrase", problem);
-}
-
-static bool is_ascii_punctuation(unsigned char c)
-{
-    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
-           (c >= '{' && c <= '~');
-}
-
-int add_phrase_letters(const std::string& text, LetterCounts& letters)
-{
-    for (char ch : text) {
-        const unsigned char c = ascii_lower(static_cast<unsigned char>(ch));
-        if (is_lower_letter(c))
-            ++letters[c - 'a'];
-        else if (c != ' ' && c != '\t' && !is_ascii_punctuation(c))
-            return c;
-    }
-    return -1;
-}
-
-// A byte as a message shows it: itself when printable, else \xNN.
-static std::string shown_byte(int c)
-{
-    char text[16];
-    if (c > ' ' && c < 0x7f)
-        std::snprintf(text, sizeof text, "'%c'", c);
-    else
-        std::snprintf(text, sizeof text, "'\\x%02x'", c);
-    return text;
 }
 
 // A decimal number from `lowest` to `highest`, all of `text`.
@@ -53,22 +25,25 @@ static long long parse_number(const char* text, const char* option, long long lo
     return value;
 }
 
-static std::string contain_word(const char* text)
+// The words of the argument `text` of `option`; one with an invalid
+// character, or none, ends the run.
+static TextWords option_words(const char* text, const char* option)
 {
-    std::string word;
-    for (const char* p = text; *p != '\0'; ++p) {
-        const unsigned char c = ascii_lower(static_cast<unsigned char>(*p));
-        if (is_lower_letter(c))
-            word += static_cast<char>(c);
-        else
-            usage_error(std::string("invalid word for --contain: '") + text + "': letters only");
-    }
-    if (word.empty())
-        usage_error("invalid word for --contain: ''");
-    return word;
+    TextWords read = read_text_words(text);
+    if (!read.invalid.empty())
+        usage_error("invalid character " + read.invalid + " in the " + option + " argument '" + text + "'");
+    if (read.words.empty())
+        usage_error(std::string("no letters in the ") + option + " argument '" + text + "'");
+    return read;
 }
 
-enum { COUNT_OPTION = 256, PROGRESS_OPTION, NO_PROGRESS_OPTION };
+static void add_words(const char* text, const char* option, std::vector<std::string>& words)
+{
+    const TextWords read = option_words(text, option);
+    words.insert(words.end(), read.words.begin(), read.words.end());
+}
+
+enum { COUNT_OPTION = 256, WORDS_OPTION, PROGRESS_OPTION, NO_PROGRESS_OPTION };
 
 static const std::vector<CommandOption> PHRASE_OPTIONS = {
     {'w', "max-words", true},
@@ -76,6 +51,9 @@ static const std::vector<CommandOption> PHRASE_OPTIONS = {
     {'m', "max-length", true},
     {COUNT_OPTION, "count", false},
     {'c', "contain", true},
+    {'u', "used", true},
+    {'x', "exclude", true},
+    {WORDS_OPTION, "words", false},
     {'l', "limit", true},
     {'d', "dict", true},
     {'f', "word-list", true},
@@ -108,7 +86,16 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
             options.max_length = static_cast<int>(parse_number(value, "--max-length", 1, INT_MAX));
             break;
         case 'c':
-            options.contain.push_back(contain_word(value));
+            add_words(value, "--contain", options.contain);
+            break;
+        case 'u':
+            options.used += option_words(value, "--used").letters;
+            break;
+        case 'x':
+            add_words(value, "--exclude", options.exclude);
+            break;
+        case WORDS_OPTION:
+            options.list_words = true;
             break;
         case 'l':
             options.limit = parse_number(value, "--limit", 1, LLONG_MAX);
@@ -146,9 +133,11 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
     if (phrase.empty())
         usage_error("no phrase given");
     for (const char* word : phrase) {
-        const int bad = add_phrase_letters(word, options.letters);
-        if (bad >= 0)
-            usage_error("invalid character " + shown_byte(bad) + " in the phrase '" + word + "'");
+        const TextWords read = read_text_words(word);
+        if (!read.invalid.empty())
+            usage_error("invalid character " + read.invalid + " in the phrase '" + word + "'");
+        for (char c : read.letters)
+            ++options.letters[c - 'a'];
     }
     for (int i = 0; i < ALPHABET_SIZE; ++i) {
         if (options.letters[i] > MOST_OF_ONE_LETTER)

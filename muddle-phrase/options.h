@@ -8,15 +8,19 @@
 // --progress, --no-progress or neither.
 enum class ProgressChoice { AUTO, ON, OFF };
 
-// A command line of muddle-phrase, read.
+// A command line of muddle-phrase, read. Letters and words are read as
+// phrase_text.h says, folded to lower case 'a' to 'z'.
 struct PhraseOptions {
     bool help = false;
     bool version = false;
     LetterCounts letters{};                         // the letters of all PHRASE arguments
     int max_words = 4;                              // -w: most words in an anagram, --contain words included
-    int min_length = SHORTEST_WORD_LENGTH;          // -n: shortest word used
+    int min_length = 1;                             // -n: shortest word used
     int max_length = 1 << 30;                       // -m: longest word used
-    std::vector<std::string> contain;               // -c: words every anagram holds, folded to lower case
+    std::vector<std::string> contain;               // -c: words every anagram holds
+    std::string used;                               // -u: letters taken from the phrase, in order given
+    std::vector<std::string> exclude;               // -x: words never used
+    bool list_words = false;                        // --words: print the words instead of anagrams
     long long limit = -1;                           // -l: most anagrams printed, -1 for all
     bool count = false;                             // --count: print how many instead
     std::string dict_dir;                           // -d, empty when not given
@@ -27,11 +31,6 @@ struct PhraseOptions {
 
 // The largest count of any one letter that a phrase may hold.
 constexpr int MOST_OF_ONE_LETTER = 127;
-
-// Adds the letters of `text` to `letters`: ASCII letters folded to lower
-// case; blanks and ASCII punctuation passed over. Returns the first byte of
-// any other kind, or -1 when there is none.
-int add_phrase_letters(const std::string& text, LetterCounts& letters);
 
 // Reads the arguments after the program name, options and phrase words in
 // any order, by the rules of dict/command_line.h. A usage error ends the

@@ -82,10 +82,10 @@ const PhraseCase CASES[] = {
      std::string("muddle-phrase: invalid character '1' in the phrase 'dorm1'\n") + TRY,
      1,
      false},
-    {"a byte beyond ASCII",
-     {"caf\xc3\xa9"},
+    {"a byte that starts no UTF-8 character",
+     {"caf\xff"},
      "",
-     std::string("muddle-phrase: invalid character '\\xc3' in the phrase 'caf\xc3\xa9'\n") + TRY,
+     std::string("muddle-phrase: invalid character '\\xff' in the phrase 'caf\xff'\n") + TRY,
      1,
      false},
     {"a control byte",
@@ -125,9 +125,9 @@ const PhraseCase CASES[] = {
      1,
      false},
     {"unknown short option",
-     {"-x", "ab"},
+     {"-q", "ab"},
      "",
-     std::string("muddle-phrase: unknown option '-x'\n") + TRY,
+     std::string("muddle-phrase: unknown option '-q'\n") + TRY,
      1,
      false},
     {"unknown long option",
@@ -143,9 +143,9 @@ const PhraseCase CASES[] = {
      1,
      false},
     {"contain not a word",
-     {"-c", "a b", "ab"},
+     {"-c", "a1", "ab"},
      "",
-     std::string("muddle-phrase: invalid word for --contain: 'a b': letters only\n") + TRY,
+     std::string("muddle-phrase: invalid character '1' in the --contain argument 'a1'\n") + TRY,
      1,
      false},
     {"dict and word list",
@@ -198,10 +198,151 @@ TEST(PhraseCli, HelpListsEveryOption)
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.err);
     EXPECT_EQ(0u, r.out.find("Usage: muddle-phrase [OPTION]... PHRASE...\n"));
-    for (const char* option :
-         {"--max-words N", "--min-length N", "--max-length N", "--contain WORD", "--limit N", "--count",
-          "--dict DIR", "--word-list FILE", "--threads N", "--help", "--version"})
+    for (const char* option : {"--max-words N", "--min-length N", "--max-length N", "--contain WORDS",
+                               "--used LETTERS", "--exclude WORDS", "--words", "--limit N", "--count",
+                               "--dict DIR", "--word-list FILE", "--threads N", "--help", "--version"})
         EXPECT_NE(std::string::npos, r.out.find(option)) << option;
+}
+
+std::string usage(const std::string& problem)
+{
+    return "muddle-phrase: " + problem + "\n" + TRY;
+}
+
+// The cases of what a person comes for besides the plain search: words of
+// one letter, UTF-8 text, the words the letters spell, letters already
+// used, words left out, several words to --contain, word lists with names.
+// With `list` empty, the dictionary is DORM_WORDS with "a" and "i" in
+// size1.dic, before the arguments; else the words.txt holding `list`.
+struct AnswerCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err = "";
+    int status = 0;
+    std::string list = "";
+};
+
+const char ALL_DORM[] = "dormitory\ndirty room\ndirty mo or\n";
+const char NO_WORDS[] = "muddle-phrase: words.txt: no words (one word a line)\n";
+
+const AnswerCase ANSWER_CASES[] = {
+    // one-letter words are words unless -n says otherwise
+    {"one-letter words", {"dirty room a"}, "dormitory a\ndirty room a\ndirty mo or a\n"},
+    {"-n 2 leaves them out", {"-n", "2", "dirty room a"}, ""},
+    // --words: longest first, ties alphabetical, after -n, -m, --exclude
+    {"words", {"--words", "dormitory"}, "dormitory\ndirty\nroom\nmo\nor\ni\n"},
+    {"words within bounds", {"--words", "-n2", "-m", "5", "-x", "room", "dormitory"}, "dirty\nmo\nor\n"},
+    {"words of the letters left", {"--words", "-u", "dirt", "-c", "my", "dormitory"}, "or\n"},
+    {"words limited", {"--words", "-l", "2", "dormitory"}, "dormitory\ndirty\n"},
+    {"words counted", {"--words", "--count", "dormitory"}, "6\n"},
+    // --used letters come out of the phrase and are not printed
+    {"used", {"-u", "dirty", "dormitory"}, "room\nmo or\n"},
+    {"used repeated, folded, punctuation passed over",
+     {"-u", "Di-r", "--used=t\xc3\xbd", "dormitory"},
+     "room\nmo or\n"},
+    {"used and contain take all", {"-u", "dirty", "-c", "room", "dormitory"}, "room\n"},
+    {"used the phrase lacks",
+     {"-u", "xyz", "dormitory"},
+     "",
+     "muddle-phrase: no anagram: the phrase lacks the used letters 'xyz'\n"},
+    {"used the phrase lacks, counted",
+     {"--count", "-u", "Do D", "dormitory"},
+     "0\n",
+     "muddle-phrase: no anagram: the phrase lacks the used letters 'dod'\n"},
+    {"used takes every letter",
+     {"-u", "dormitory", "dormitory"},
+     "",
+     "muddle-phrase: no anagram: the used letters are all the phrase's letters\n"},
+    // --exclude: never a word of a line, but a --contain word all the same
+    {"exclude", {"-x", "room", "dormitory"}, "dormitory\ndirty mo or\n"},
+    {"exclude several, repeated", {"--exclude", "room dormitory", "-x", "MO", "dormitory"}, ""},
+    {"exclude a contain word", {"-x", "room", "-c", "room", "dormitory"}, "dirty room\n"},
+    // a --contain argument of several words, each counting towards -w
+    {"contain several words", {"-c", "mo\tor", "dormitory"}, "dirty mo or\n"},
+    {"contain words count as words", {"-w", "2", "-c", "or mo", "dormitory"}, ""},
+    {"contain words and one more", {"-w", "3", "-c", "or mo", "dormitory"}, "dirty mo or\n"},
+    {"more contain words than words",
+     {"-w", "1", "-c", "or mo", "dormitory"},
+     "",
+     "muddle-phrase: no anagram: more --contain words than --max-words\n"},
+    {"contain folded", {"-c", "D\xc3\xafrty", "dormitory"}, "dirty room\ndirty mo or\n"},
+    {"contain with no letters",
+     {"-c", "-", "dormitory"},
+     "",
+     usage("no letters in the --contain argument '-'"),
+     1},
+    {"used with no letters", {"--used=", "dormitory"}, "", usage("no letters in the --used argument ''"), 1},
+    {"exclude not a word",
+     {"-x", "r\xce\xbb", "dormitory"},
+     "",
+     usage("invalid character U+03BB '\xce\xbb' in the --exclude argument 'r\xce\xbb'"),
+     1},
+    // UTF-8 phrases: accents folded, combining marks dropped, Unicode
+    // punctuation and spaces passed over
+    {"accents folded", {"D\xc3\xb6rmitory"}, ALL_DORM},
+    {"a combining mark", {"do\xcc\x88rmitory"}, ALL_DORM},
+    {"Unicode punctuation and spaces",
+     {"\xe2\x80\x9c"
+      "dirty\xc2\xa0ro\xe2\x80\x93om\xe2\x80\xa6\xe2\x80\x9d",
+      "\xe2\x80\x98\xe2\x80\x94\xe2\x80\x99"},
+     ALL_DORM},
+    {"a letter with no base letter",
+     {"\xce\xbborn"},
+     "",
+     usage("invalid character U+03BB '\xce\xbb' in the phrase '\xce\xbborn'"),
+     1},
+    {"a digit beyond ASCII",
+     {"a\xc2\xb2"},
+     "",
+     usage("invalid character U+00B2 '\xc2\xb2' in the phrase 'a\xc2\xb2'"),
+     1},
+    {"a control character beyond ASCII",
+     {"a\xc2\x85"},
+     "",
+     usage("invalid character U+0085 in the phrase 'a\xc2\x85'"),
+     1},
+    {"a cut sequence", {"caf\xc3"}, "", usage("invalid character '\\xc3' in the phrase 'caf\xc3'"), 1},
+    {"an overlong form", {"\xc0\xaf"}, "", usage("invalid character '\\xc0' in the phrase '\xc0\xaf'"), 1},
+    {"an overlong form of three bytes",
+     {"\xe0\x80\xaf"},
+     "",
+     usage("invalid character '\\xe0' in the phrase '\xe0\x80\xaf'"),
+     1},
+    {"a surrogate", {"\xed\xa0\x80"}, "", usage("invalid character '\\xed' in the phrase '\xed\xa0\x80'"), 1},
+    // word lists: one-letter words, names and accented words kept
+    {"Voldemort", {"tom", "marvolo", "riddle"}, "voldemort lord am i\n", "", 0, "i\nam\nlord\nvoldemort\n"},
+    {"Voldemort, capitalised",
+     {"tom", "marvolo", "riddle"},
+     "voldemort lord am i\n",
+     "",
+     0,
+     "I\nam\nLord\nVoldemort\n"},
+    {"an accented name", {"-w", "1", "zoe"}, "zoe\n", "", 0, "Zo\xc3\xab\n"},
+    {"a list of no words", {"ab"}, "", NO_WORDS, 1, "Room's\n42\n \n"},
+    {"an empty list", {"ab"}, "", NO_WORDS, 1, "\n"},
+    {"words that do not fit", {"ab"}, "", "", 0, "xyz\n"},
+};
+
+TEST(PhraseCli, AnswersByteForByte)
+{
+    for (const AnswerCase& c : ANSWER_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = c.args;
+        if (c.list.empty()) {
+            write_dictionaries(dir.path(), DORM_WORDS, 10);
+            write_dictionary_file(dir.path(), "size1.dic", {"a", "i"});
+            args.insert(args.begin(), {"-d", dir.path()});
+        } else {
+            write_file(dir.file("words.txt"), c.list == "\n" ? "" : c.list);
+            args.insert(args.begin(), {"-f", "words.txt"});
+        }
+        const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(c.status, r.status);
+    }
 }
 
 // Records the other programs never match are never used, and a word
@@ -236,8 +377,8 @@ TEST(PhraseCli, UnreadableDictionaryFileIsNamed)
 TEST(PhraseCli, WordListsByTheBuildRules)
 {
     TempDir dir;
-    // upper case, an apostrophe and a digit are skipped; blanks and a CR
-    // around a word are not part of it; words of any length
+    // an apostrophe and a digit are skipped, capitals folded; blanks and a
+    // CR around a word are not part of it; words of any length
     write_file(dir.file("words.txt"),
                "Room\nroom's\nr00m\n  room\t\r\nconversationalist\ndirty\nconversationalist\n");
     RunResult r = run_program(MUDDLE_PHRASE_PATH, {"-f", dir.file("words.txt"), "dirty room"}, dir.path());
@@ -254,6 +395,14 @@ TEST(PhraseCli, WordListsByTheBuildRules)
         dir.path());
     EXPECT_EQ("dirty room\ndirty mo or\n", r.out);
     EXPECT_EQ("", r.err);
+    // standard input of no words is named as such
+    r = run_program(
+        "/bin/sh",
+        {"-c", std::string("exec ") + MUDDLE_PHRASE_PATH + " -f words.txt -f - dormitory < /dev/null"},
+        dir.path());
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("muddle-phrase: standard input: no words (one word a line)\n", r.err);
+    EXPECT_EQ(1, r.status);
 }
 
 TEST(PhraseCli, WordListsEndLinesAsTheBuildDoes)

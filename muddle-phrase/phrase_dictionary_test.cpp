@@ -29,12 +29,14 @@ struct ListCase {
 };
 
 const ListCase LIST_CASES[] = {
-    // a word with upper case is skipped, as mkdict build skips it without
-    // --fold-case: MOOR and rOOm give nothing, Dirty does not stand for dirty
-    {"upper case skipped", "Dirty\nMOOR\nroom\nrOOm\ndirty\n", "dirty room\n"},
-    {"only upper case", "Dirty\nROOM\n", ""},
+    // a word with capitals or accents is folded, as mkdict build -f -a
+    // folds it: an anagram may use a name
+    {"capitals folded", "Dirty\nMOOR\nrOOm\n", "dirty moor\ndirty room\n"},
+    {"accents folded", "D\xc3\xb6rmitory\ndirt\xc3\xbf\nro\xcc\x88om\n", "dormitory\ndirty room\n"},
+    // an apostrophe, a digit or an inner blank still skips the line
+    {"other characters skipped", "dirty\nroom's\nr00m\nro om\nroom\n", "dirty room\n"},
     // a list is read in pieces of 64 KiB; a CRLF and a word cut by a piece's
-    // end are read as in one piece ("q" lines are too short to keep)
+    // end are read as in one piece ("q" lines do not fit the phrase)
     {"CRLF across pieces", lines(32765, "q\n") + "dirty\r\nroom\n", "dirty room\n"},
     {"word across pieces", "dirty\n" + lines(32764, "q\n") + "room\n", "dirty room\n"},
 };

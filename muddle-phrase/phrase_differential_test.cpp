@@ -1,6 +1,8 @@
-// muddle-phrase against a brute-force model on small random dictionaries:
-// every option, each run compared as sets of multisets of words, and the
-// form and order of the lines checked on their own.
+// muddle-phrase against a brute-force model on small random dictionaries
+// with words of one letter: every option, each run compared as sets of
+// multisets of words, and the form and order of the lines checked on their
+// own; phrases, option words and word lists written with accents, capitals
+// and Unicode punctuation, which the model never sees.
 
 #include <algorithm>
 #include <map>
@@ -45,9 +47,11 @@ bool line_order(const std::string& a, const std::string& b)
 struct Query {
     std::string phrase;
     int max_words = 4;
-    int min_length = 2;
+    int min_length = 1;
     int max_length = 100;
     std::vector<std::string> contain;
+    std::string used;
+    std::set<std::string> exclude;
 };
 
 // Every multiset of distinct `words` (repeats allowed) that spells the
@@ -76,24 +80,116 @@ void model_search(const std::vector<std::string>& words, std::size_t from, const
     }
 }
 
+// The phrase's letters less the used and contain letters; false when
+// they are not all there, or when nothing is left to spell.
+bool model_letters(const Query& q, Letters& left)
+{
+    left = letters_of_text(q.phrase);
+    if (!take(left, q.used))
+        return false;
+    for (const std::string& word : q.contain) {
+        if (!take(left, word))
+            return false;
+    }
+    bool empty = true;
+    for (const auto& [c, n] : left)
+        empty = empty && n == 0;
+    return !empty || !q.contain.empty();
+}
+
+// The words within the query's bounds, dictionary order.
+std::vector<std::string> model_words(const std::set<std::string>& dictionary, const Query& q)
+{
+    std::vector<std::string> words;
+    for (const std::string& w : dictionary) {
+        if (static_cast<int>(w.size()) >= q.min_length && static_cast<int>(w.size()) <= q.max_length &&
+            q.exclude.count(w) == 0)
+            words.push_back(w);
+    }
+    return words;
+}
+
 std::set<Anagram> model(const std::set<std::string>& dictionary, const Query& q)
 {
     std::set<Anagram> found;
-    Letters left = letters_of_text(q.phrase);
-    for (const std::string& word : q.contain) {
-        if (!take(left, word))
-            return found;
-    }
-    if (q.contain.size() > static_cast<std::size_t>(q.max_words))
+    Letters left;
+    if (!model_letters(q, left) || q.contain.size() > static_cast<std::size_t>(q.max_words))
         return found;
+    Anagram chosen = q.contain;
+    model_search(model_words(dictionary, q), 0, left, q.max_words - static_cast<int>(q.contain.size()),
+                 chosen, found);
+    return found;
+}
+
+// What --words prints: the words the letters left can spell, longest
+// first, ties alphabetical.
+std::string model_word_list(const std::set<std::string>& dictionary, const Query& q)
+{
+    Letters left;
+    if (!model_letters(q, left))
+        return "";
     std::vector<std::string> words;
-    for (const std::string& w : dictionary) {
-        if (static_cast<int>(w.size()) >= q.min_length && static_cast<int>(w.size()) <= q.max_length)
+    for (const std::string& w : model_words(dictionary, q)) {
+        Letters rest = left;
+        if (take(rest, w))
             words.push_back(w);
     }
-    Anagram chosen = q.contain;
-    model_search(words, 0, left, q.max_words - static_cast<int>(q.contain.size()), chosen, found);
-    return found;
+    std::sort(words.begin(), words.end(), line_order);
+    std::string text;
+    for (const std::string& w : words)
+        text += w + "\n";
+    return text;
+}
+
+// `text` written as a person might type it: some letters upper case, with
+// a diacritic (a precomposed one, or a combining mark after the letter),
+// Unicode punctuation or a no-break space between some letters. The
+// program folds it back to `text`.
+std::string dressed(std::mt19937& rng, const std::string& text)
+{
+    static const std::map<char, std::vector<std::string>> ACCENTED = {
+        {'a', {"\xc3\xa0", "\xc3\x85"}}, // à Å
+        {'c', {"\xc3\xa7"}},             // ç
+        {'d', {"\xc4\x8f"}},             // ď
+        {'e', {"\xc3\xa9", "\xc3\x8b"}}, // é Ë
+        {'i', {"\xc3\x8e"}},             // Î
+        {'n', {"\xc3\xb1"}},             // ñ
+        {'o', {"\xc3\xb6", "\xc3\x98"}}, // ö Ø
+        {'r', {"\xc5\x99"}},             // ř
+        {'s', {"\xc5\xa1"}},             // š
+        {'t', {"\xc5\xa5"}},             // ť
+        {'u', {"\xc3\xbc"}},             // ü
+    };
+    static const char* const PUNCTUATION[] = {"\xe2\x80\x99",
+                                              "\xe2\x80\x98",
+                                              "\xe2\x80\x9c",
+                                              "\xe2\x80\x9d",
+                                              "\xe2\x80\x93",
+                                              "\xe2\x80\x94",
+                                              "\xe2\x80\xa6",
+                                              "'",
+                                              "-"};
+    std::string out;
+    for (char c : text) {
+        switch (rng() % 8) {
+        case 0:
+            if (ACCENTED.count(c) != 0) {
+                const std::vector<std::string>& forms = ACCENTED.at(c);
+                out += forms[rng() % forms.size()];
+                continue;
+            }
+            break;
+        case 1:
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            out += "\xcc\x81"; // a combining acute accent
+            continue;
+        case 2:
+            out += PUNCTUATION[rng() % (sizeof PUNCTUATION / sizeof PUNCTUATION[0])];
+            break;
+        }
+        out += c;
+    }
+    return out;
 }
 
 std::vector<Anagram> parse_lines(const std::string& out)
@@ -152,7 +248,7 @@ Source dictionary_source(std::mt19937& rng, const TempDir& dir, const std::vecto
 {
     Source source;
     std::map<std::size_t, std::string> files;
-    for (std::size_t n = 2; n <= 7; ++n)
+    for (std::size_t n = 1; n <= 7; ++n)
         files[n] = "";
     for (const std::string& w : words) {
         files[w.size()] += dictionary_record(w);
@@ -179,8 +275,9 @@ Source dictionary_source(std::mt19937& rng, const TempDir& dir, const std::vecto
     return source;
 }
 
-// A word list of `words`, with lines mkdict build skips (upper case, a
-// digit, blanks) and line ends it takes (CR LF, blanks around a word).
+// A word list of `words`, with lines it skips (a digit, blanks), words
+// written with capitals and accents, and line ends it takes (CR LF, blanks
+// around a word).
 Source list_source(std::mt19937& rng, const TempDir& dir, const std::vector<std::string>& words)
 {
     Source source;
@@ -197,6 +294,15 @@ Source list_source(std::mt19937& rng, const TempDir& dir, const std::vector<std:
         case 2:
             text += static_cast<char>(w[0] - 'a' + 'A') + w.substr(1) + "\n" + w + "\n" + w + "7\n\n";
             break;
+        case 3: {
+            // only as a name or with accents, punctuation taken out
+            std::string name = dressed(rng, w);
+            for (const char* mark : {"'", "-", "\xe2\x80"})
+                for (std::size_t at; (at = name.find(mark)) != std::string::npos;)
+                    name.erase(at, mark[0] == '\xe2' ? 3 : 1);
+            text += name + "\n";
+            break;
+        }
         default:
             text += w + "\n";
         }
@@ -218,6 +324,8 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
         const int word_count = 10 + static_cast<int>(rng() % 50);
         for (int i = 0; i < word_count; ++i)
             words.push_back(random_word(rng, alphabet, 2, 7));
+        for (int i = static_cast<int>(rng() % 3); i > 0; --i)
+            words.push_back(random_word(rng, alphabet, 1, 1));
         // Words of the same letters, to be used more than once in a line.
         for (int i = 0; i < word_count / 3; ++i) {
             std::string w = words[rng() % words.size()];
@@ -241,11 +349,13 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
         if (rng() % 3 == 0)
             shown[shown.size() - 1] =
                 static_cast<char>(std::toupper(static_cast<unsigned char>(shown.back())));
+        if (rng() % 3 == 0)
+            shown = dressed(rng, shown);
         std::vector<std::string> args = source.args;
         q.max_words = 1 + static_cast<int>(rng() % 5);
         args.insert(args.end(), {"-w", std::to_string(q.max_words)});
         if (rng() % 3 == 0) {
-            q.min_length = 2 + static_cast<int>(rng() % 3);
+            q.min_length = 1 + static_cast<int>(rng() % 4);
             args.insert(args.end(), {"--min-length", std::to_string(q.min_length)});
         }
         if (rng() % 3 == 0) {
@@ -253,11 +363,31 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
             args.insert(args.end(), {"-m", std::to_string(q.max_length)});
         }
         for (int c = static_cast<int>(rng() % 4); c > 1; --c) {
-            // a dictionary word, or a few of the phrase's letters
-            std::string w =
-                rng() % 2 ? words[rng() % words.size()] : q.phrase.substr(rng() % q.phrase.size(), 2);
-            q.contain.push_back(w);
-            args.insert(args.end(), {"-c", w});
+            // a dictionary word, or a few of the phrase's letters; sometimes
+            // two in one argument
+            std::string arg;
+            for (int n = rng() % 3 == 0 ? 2 : 1; n > 0; --n) {
+                std::string w =
+                    rng() % 2 ? words[rng() % words.size()] : q.phrase.substr(rng() % q.phrase.size(), 2);
+                q.contain.push_back(w);
+                arg += (arg.empty() ? "" : rng() % 2 ? " " : "\xc2\xa0") + dressed(rng, w);
+            }
+            args.insert(args.end(), {"-c", arg});
+        }
+        if (rng() % 3 == 0) {
+            // letters of the phrase, or now and then some it lacks
+            q.used =
+                rng() % 5 == 0 ? random_word(rng, "xyz", 1, 2) : q.phrase.substr(rng() % q.phrase.size(), 3);
+            args.insert(args.end(), {"--used", dressed(rng, q.used)});
+        }
+        for (int x = static_cast<int>(rng() % 4); x > 1; --x) {
+            std::string arg;
+            for (int n = 1 + static_cast<int>(rng() % 2); n > 0; --n) {
+                const std::string& w = words[rng() % words.size()];
+                q.exclude.insert(w);
+                arg += (arg.empty() ? "" : " ") + dressed(rng, w);
+            }
+            args.insert(args.end(), {"-x", arg});
         }
         const std::string threads = std::to_string(1 + rng() % 4);
         args.insert(args.end(), {"-j", threads});
@@ -295,6 +425,10 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
         limited.insert(limited.begin(), "--count");
         EXPECT_EQ(std::to_string(std::min(limit, expected.size())) + "\n",
                   run_program(MUDDLE_PHRASE_PATH, limited, dir.path()).out);
+
+        std::vector<std::string> listed = args;
+        listed.insert(listed.begin(), "--words");
+        EXPECT_EQ(model_word_list(source.words, q), run_program(MUDDLE_PHRASE_PATH, listed, dir.path()).out);
     }
 }
 

@@ -110,10 +110,16 @@ static bool within(const std::string& word, const WordBound& bound, Budget& budg
     return length >= bound.min_length && length <= bound.max_length && fits(word.data(), word.size(), budget);
 }
 
-// The words each once, longest first and one length in alphabetical
-// order, the order the search ranks them in.
-static std::vector<std::string> each_once(std::vector<std::string> words)
+// The words each once, but for those that `bound` excludes, longest first
+// and one length in alphabetical order, the order the search ranks them in.
+static std::vector<std::string> each_once(std::vector<std::string> words, const WordBound& bound)
 {
+    words.erase(std::remove_if(words.begin(), words.end(),
+                               [&](const std::string& word) {
+                                   return std::find(bound.exclude.begin(), bound.exclude.end(), word) !=
+                                          bound.exclude.end();
+                               }),
+                words.end());
     std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() > b.size() : a < b;
     });
@@ -130,7 +136,7 @@ static std::size_t add_records(const unsigned char* bytes, std::size_t size, int
     return for_each_record(bytes, size, length, [&](const unsigned char* record) {
         const unsigned char* first = record + RECORD_HEADER_BYTES;
         const char* letters = reinterpret_cast<const char*>(first);
-        if (budget.allowed[first[0]] == 0 || !budget.pair_fit(first) ||
+        if (budget.allowed[first[0]] == 0 || (length > 1 && !budget.pair_fit(first)) ||
             !fits(letters, static_cast<std::size_t>(length), budget))
             return;
         if (record_fault(record, length) == RecordFault::NONE)
@@ -198,7 +204,7 @@ static std::vector<std::pair<int, std::string>> files_in(const DictionaryLocatio
     errno = 0;
     while (const dirent* entry = readdir(directory)) {
         const int length = length_from_name(entry->d_name);
-        if (length >= SHORTEST_WORD_LENGTH)
+        if (length >= SHORTEST_FILE_LENGTH)
             files.emplace_back(length, dictionary_path(dir, length));
         errno = 0;
     }
@@ -237,7 +243,7 @@ static std::vector<std::pair<int, std::string>> build_files(const DictionaryLoca
     files.clear();
     for (const RecordedFile& file : recorded) {
         const int length = length_from_name(file.name);
-        if (length >= SHORTEST_WORD_LENGTH)
+        if (length >= SHORTEST_FILE_LENGTH)
             files.emplace_back(length, dictionary_path(dir, length));
     }
     return files;
@@ -260,7 +266,7 @@ std::vector<std::string> dictionary_words(const std::string& given_dir, const Wo
         if (length >= bound.min_length && length <= longest)
             add_file_words(path, length, budget, contents, words);
     }
-    return each_once(std::move(words));
+    return each_once(std::move(words), bound);
 }
 
 // Calls take(line) for every line of the word list `path` ("-": standard
@@ -311,17 +317,35 @@ static void for_each_list_line(const std::string& path, std::string& buffer, Tak
         fail_on(path, closed);
 }
 
+// A phrase may use a name, so a list's capitalised and accented words are
+// kept, folded, and so are words of one letter.
+static const FilterRules LIST_RULES = [] {
+    FilterRules rules;
+    rules.fold_case = true;
+    rules.fold_accents = true;
+    rules.min_length = 1;
+    return rules;
+}();
+
 std::vector<std::string> word_list_words(const std::vector<std::string>& paths, const WordBound& bound)
 {
     // Copies of a word are dropped below, with those of other lists.
-    WordCollector collector(FilterRules{}, true);
+    WordCollector collector(LIST_RULES, true);
     Budget budget(bound.letters);
     std::string buffer;
     for (const std::string& path : paths) {
+        // Every line is judged until the list shows a word, so that a list
+        // of none is told from one whose words do not fit the phrase.
+        bool has_word = false;
         for_each_list_line(path, buffer, [&](std::string_view line) {
+            if (!has_word)
+                has_word = filter_line(line, LIST_RULES).verdict == LineVerdict::KEPT;
             if ((line.size() < 2 || budget.line_pair_fit(line.data())) && !exceeds(line, budget))
                 collector.add_line(line);
         });
+        if (!has_word)
+            fail("muddle-phrase: %s: no words (one word a line)\n",
+                 path == "-" ? "standard input" : path.c_str());
     }
     std::vector<std::string> words;
     for (const std::vector<std::string>& of_length : collector.words_by_length()) {
@@ -330,5 +354,5 @@ std::vector<std::string> word_list_words(const std::vector<std::string>& paths, 
                 words.push_back(word);
         }
     }
-    return each_once(std::move(words));
+    return each_once(std::move(words), bound);
 }

@@ -6,15 +6,16 @@
 #include "dict/dictionary.h"
 
 // Which words a search may use: those of min_length to max_length letters
-// that `letters` can spell.
+// that `letters` can spell, but for those of `exclude`.
 struct WordBound {
     LetterCounts letters;
     int min_length;
     int max_length;
+    std::vector<std::string> exclude;
 };
 
 // The words within `bound` of every dictionary file sizeN.dic (any N that
-// has a name) in `dir`, or in the program's own dictionary when `dir` is
+// has a name, size1.dic included) in `dir`, or in the program's own dictionary when `dir` is
 // empty (phrase_dictionary_location(): $MUDDLE_DICT, else the default
 // dictionary); of the files that the build record lists, when the
 // directory has one (dict/build_record.h). Each word once, longest first
@@ -30,7 +31,9 @@ std::vector<std::string> dictionary_words(const std::string& dir, const WordBoun
 
 // The words within `bound` of the word lists `paths` ("-" is standard
 // input), read by the word-list rules of dict/word_filter.h as mkdict build
-// reads them, each once, longest first and one length in alphabetical
-// order. Ends the run with "muddle-phrase: FILE: REASON\n" when a list
-// cannot be read.
+// reads them with case and accents folded, words of one letter kept; each
+// once, longest first and one length in alphabetical order. Ends the
+// run with "muddle-phrase: FILE: REASON\n" when a list cannot be read, and
+// "muddle-phrase: FILE: no words (one word a line)\n" when no line of a list
+// is a word by those rules ("standard input" for "-").
 std::vector<std::string> word_list_words(const std::vector<std::string>& paths, const WordBound& bound);
