@@ -11,6 +11,23 @@ void usage_failure(const char* program, const std::string& problem)
     fail("%s: %s\nTry '%s --help'.\n", program, problem.c_str(), program);
 }
 
+void value_failure(const char* program, const std::string& typed, const std::string& wanted,
+                   const char* value)
+{
+    usage_failure(program, "option '" + typed + "' wants " + wanted + ", not '" + value + "'");
+}
+
+// A short option as typed: itself when printable, else \xNN.
+static std::string shown_short(int c)
+{
+    char text[8];
+    if (c > ' ' && c < 0x7f)
+        std::snprintf(text, sizeof text, "-%c", c);
+    else
+        std::snprintf(text, sizeof text, "-\\x%02x", c & 0xff);
+    return text;
+}
+
 CommandLine::CommandLine(const char* program, int argc, char** argv, std::vector<CommandOption> options)
     : program_(program), argc_(argc), argv_(argv), options_(std::move(options))
 {
@@ -37,32 +54,25 @@ bool CommandLine::next(CommandArgument& read)
     if (rest_ >= 0) {
         if (rest_ >= argc_)
             return false;
-        read = {CommandArgument::OPERAND, argv_[rest_++]};
+        read = {CommandArgument::OPERAND, argv_[rest_++], {}};
         return true;
     }
     // The argument getopt_long reads from: it moves optind on only when it
     // is done with one.
     const int at = optind == 0 ? 1 : optind;
-    const int got = getopt_long(argc_, argv_, short_options_.c_str(), long_options_.data(), nullptr);
+    int long_index = -1;
+    const int got = getopt_long(argc_, argv_, short_options_.c_str(), long_options_.data(), &long_index);
     if (got == -1) {
         rest_ = optind;
         return next(read);
     }
     if (got == '?' || got == ':')
         mistake(got, at);
-    read = {got == 1 ? CommandArgument::OPERAND : got, optarg};
+    read = {got == 1 ? CommandArgument::OPERAND : got, optarg, {}};
+    if (got != 1)
+        read.typed =
+            long_index >= 0 ? std::string(argv_[at], std::strcspn(argv_[at], "=")) : shown_short(got);
     return true;
-}
-
-// A short option as typed: itself when printable, else \xNN.
-static std::string shown_short(int c)
-{
-    char text[8];
-    if (c > ' ' && c < 0x7f)
-        std::snprintf(text, sizeof text, "-%c", c);
-    else
-        std::snprintf(text, sizeof text, "-\\x%02x", c & 0xff);
-    return text;
 }
 
 // Tells what was wrong with argument `at`, from which getopt_long returned

@@ -29,6 +29,7 @@ struct CommandArgument {
     static constexpr int OPERAND = 0;
     int id = OPERAND;            // the option's id, or OPERAND
     const char* value = nullptr; // the option's value or the operand; null for an option without one
+    std::string typed;           // the option as typed, without its value: "-m", "--max-l"
 };
 
 // Reads argv[1..argc) (argv[0] is the program name or the command word)
@@ -56,3 +57,9 @@ class CommandLine {
 
 // Ends the run with "PROGRAM: PROBLEM\nTry 'PROGRAM --help'.\n" and status 1.
 [[noreturn]] void usage_failure(const char* program, const std::string& problem);
+
+// Ends the run as usage_failure() does for a value that option `typed`
+// does not take: "option '-m' wants a length from 2 to 64, not '99'",
+// `wanted` being "a length from 2 to 64".
+[[noreturn]] void value_failure(const char* program, const std::string& typed, const std::string& wanted,
+                                const char* value);

@@ -366,7 +366,7 @@ const FailureCase FAILURE_CASES[] = {
     {"bad length",
      {},
      {"build", "-m", "65"},
-     "mkdict: option '--max-length' wants a length from 2 to 64, not '65'\nTry 'mkdict --help'.\n"},
+     "mkdict: option '-m' wants a length from 2 to 64, not '65'\nTry 'mkdict --help'.\n"},
 };
 
 TEST(MkdictBuild, FailuresLeaveNoDictionaryFileBehind)

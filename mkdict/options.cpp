@@ -8,7 +8,7 @@ namespace {
 
 struct Option {
     int id;
-    std::string long_name; // "--output", for messages
+    std::string typed; // as typed, for messages: "-m", "--max-l"
     std::string value;
 };
 
@@ -76,8 +76,7 @@ static Arguments read_arguments(const std::vector<std::string>& args, const std:
         }
         for (const CommandOption& option : known) {
             if (option.id == arg.id)
-                read.options.push_back(
-                    {option.id, std::string("--") + option.long_name, arg.value ? arg.value : ""});
+                read.options.push_back({option.id, arg.typed, arg.value ? arg.value : ""});
         }
         read.help = read.help || arg.id == HELP_OPTION.id;
     }
@@ -94,8 +93,10 @@ static int parse_length(const Option& option, int shortest = SHORTEST_WORD_LENGT
         digits = digits && c >= '0' && c <= '9';
     const int length = digits ? std::stoi(text) : 0;
     if (length < shortest || length > MAX_DICTIONARY_LENGTH)
-        usage_error("option '" + option.long_name + "' wants a length from " + std::to_string(shortest) +
-                    " to " + std::to_string(MAX_DICTIONARY_LENGTH) + ", not '" + text + "'");
+        value_failure("mkdict", option.typed,
+                      "a length from " + std::to_string(shortest) + " to " +
+                          std::to_string(MAX_DICTIONARY_LENGTH),
+                      text.c_str());
     return length;
 }
 

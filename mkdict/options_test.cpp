@@ -103,20 +103,18 @@ const UsageCase USAGE_CASES[] = {
     {"option of another command", {"check", "-f"}, "unknown option '-f'"},
     {"long option value", {"build", "--fold-case=yes"}, "option '--fold-case' takes no value"},
     // "=" is for long names only: a short option's value is all that follows it
-    {"short option value", {"build", "-m=8"}, "option '--max-length' wants a length from 2 to 64, not '=8'"},
+    {"short option value", {"build", "-m=8"}, "option '-m' wants a length from 2 to 64, not '=8'"},
     {"missing value", {"build", "-o"}, "option '-o' needs a value"},
     {"empty output", {"build", "--output="}, "option '--output' needs a directory"},
     // Lengths: the files go from size2.dic to size64.dic.
-    {"length one", {"build", "-m", "1"}, "option '--max-length' wants a length from 2 to 64, not '1'"},
-    {"length 65", {"build", "-m", "65"}, "option '--max-length' wants a length from 2 to 64, not '65'"},
-    {"length 100", {"list", "-l", "100", "f"}, "option '--length' wants a length from 1 to 64, not '100'"},
-    {"length not a number",
-     {"check", "-m", "8x"},
-     "option '--max-length' wants a length from 2 to 64, not '8x'"},
+    {"length one", {"build", "-m", "1"}, "option '-m' wants a length from 2 to 64, not '1'"},
+    {"length 65", {"build", "-m", "65"}, "option '-m' wants a length from 2 to 64, not '65'"},
+    {"length 100", {"list", "-l", "100", "f"}, "option '-l' wants a length from 1 to 64, not '100'"},
+    {"length not a number", {"check", "-m", "8x"}, "option '-m' wants a length from 2 to 64, not '8x'"},
+    // a value error names the option as typed, abbreviated or not
+    {"length abbreviated", {"check", "--max-l=99"}, "option '--max-l' wants a length from 2 to 64, not '99'"},
     {"length empty", {"list", "--length=", "f"}, "option '--length' wants a length from 1 to 64, not ''"},
-    {"length with sign",
-     {"list", "-l", "+4", "f"},
-     "option '--length' wants a length from 1 to 64, not '+4'"},
+    {"length with sign", {"list", "-l", "+4", "f"}, "option '-l' wants a length from 1 to 64, not '+4'"},
     {"accents take no value", {"build", "--fold-accents=yes"}, "option '--fold-accents' takes no value"},
     {"two directories", {"check", "a", "b"}, "check takes one directory"},
     // Messages name the option as typed, as muddle-phrase's do.

@@ -13,31 +13,33 @@
     usage_failure("muddle-phrase", problem);
 }
 
-// A decimal number from `lowest` to `highest`, all of `text`.
-static long long parse_number(const char* text, const char* option, long long lowest, long long highest)
+// A decimal number from `lowest` to `highest`, all of `text`, the value of
+// `option` as typed.
+static long long parse_number(const char* text, const std::string& option, long long lowest,
+                              long long highest)
 {
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text, &end, 10);
     if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value < lowest || value > highest)
-        usage_error(std::string("invalid number for ") + option + ": '" + text + "' (" +
-                    std::to_string(lowest) + " to " + std::to_string(highest) + ")");
+        value_failure("muddle-phrase", option,
+                      "a number from " + std::to_string(lowest) + " to " + std::to_string(highest), text);
     return value;
 }
 
 // The words of the argument `text` of `option`; one with an invalid
 // character, or none, ends the run.
-static TextWords option_words(const char* text, const char* option)
+static TextWords option_words(const char* text, const std::string& option)
 {
     TextWords read = read_text_words(text);
     if (!read.invalid.empty())
         usage_error("invalid character " + read.invalid + " in the " + option + " argument '" + text + "'");
     if (read.words.empty())
-        usage_error(std::string("no letters in the ") + option + " argument '" + text + "'");
+        usage_error("no letters in the " + option + " argument '" + text + "'");
     return read;
 }
 
-static void add_words(const char* text, const char* option, std::vector<std::string>& words)
+static void add_words(const char* text, const std::string& option, std::vector<std::string>& words)
 {
     const TextWords read = option_words(text, option);
     words.insert(words.end(), read.words.begin(), read.words.end());
@@ -77,28 +79,28 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
             phrase.push_back(value);
             break;
         case 'w':
-            options.max_words = static_cast<int>(parse_number(value, "--max-words", 1, INT_MAX));
+            options.max_words = static_cast<int>(parse_number(value, arg.typed, 1, INT_MAX));
             break;
         case 'n':
-            options.min_length = static_cast<int>(parse_number(value, "--min-length", 1, INT_MAX));
+            options.min_length = static_cast<int>(parse_number(value, arg.typed, 1, INT_MAX));
             break;
         case 'm':
-            options.max_length = static_cast<int>(parse_number(value, "--max-length", 1, INT_MAX));
+            options.max_length = static_cast<int>(parse_number(value, arg.typed, 1, INT_MAX));
             break;
         case 'c':
-            add_words(value, "--contain", options.contain);
+            add_words(value, arg.typed, options.contain);
             break;
         case 'u':
-            options.used += option_words(value, "--used").letters;
+            options.used += option_words(value, arg.typed).letters;
             break;
         case 'x':
-            add_words(value, "--exclude", options.exclude);
+            add_words(value, arg.typed, options.exclude);
             break;
         case WORDS_OPTION:
             options.list_words = true;
             break;
         case 'l':
-            options.limit = parse_number(value, "--limit", 1, LLONG_MAX);
+            options.limit = parse_number(value, arg.typed, 1, LLONG_MAX);
             break;
         case COUNT_OPTION:
             options.count = true;
@@ -112,7 +114,7 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
             options.word_lists.push_back(value);
             break;
         case 'j':
-            options.threads = static_cast<int>(parse_number(value, "--threads", 1, 1024));
+            options.threads = static_cast<int>(parse_number(value, arg.typed, 1, 1024));
             break;
         case PROGRESS_OPTION:
             options.progress = ProgressChoice::ON;
