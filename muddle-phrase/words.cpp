@@ -139,7 +139,7 @@ static LeveledWords each_once(std::vector<Found> words, const WordBound& bound)
     for (std::size_t i = 0; i < words.size(); ++i) {
         if ((i > 0 && words[i].word == words[i - 1].word) || words[i].level > bound.max_level)
             continue;
-        kept.words.push_back(std::move(words[i].word));
+        kept.words.push_back(words[i].word);
         kept.levels.push_back(words[i].level);
     }
     return kept;
