@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,14 +17,16 @@
 
 namespace {
 
-// Standard output goes to a file for the scope of the object.
+// Standard output, or the stream of `stream`, goes to a file for the
+// scope of the object.
 class CapturedOutput {
   public:
-    explicit CapturedOutput(const std::string& path)
-        : path_(path), saved_(dup(STDOUT_FILENO)), fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600))
+    explicit CapturedOutput(const std::string& path, int stream = STDOUT_FILENO)
+        : path_(path), stream_(stream), saved_(dup(stream)),
+          fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600))
     {
         EXPECT_GE(fd_, 0);
-        EXPECT_GE(dup2(fd_, STDOUT_FILENO), 0);
+        EXPECT_GE(dup2(fd_, stream), 0);
     }
     ~CapturedOutput() { restore(); }
 
@@ -45,13 +48,14 @@ class CapturedOutput {
     {
         if (saved_ < 0)
             return;
-        dup2(saved_, STDOUT_FILENO);
+        dup2(saved_, stream_);
         close(saved_);
         close(fd_);
         saved_ = -1;
     }
 
     std::string path_;
+    int stream_;
     int saved_;
     int fd_;
 };
@@ -124,10 +128,11 @@ TEST(OrderedOutput, HoldsNoMoreThanTheBoundAndOnePiece)
     }
     TempDir dir;
     CapturedOutput captured(dir.file("out"));
+    std::atomic<std::size_t> handed{0};
+    std::size_t most_held = 0;
+    std::size_t handed_before_head = 0;
     {
         OrderedOutput out(parts, -1, nullptr, bound);
-        std::atomic<std::size_t> handed{0};
-        std::size_t most_held = 0;
         std::thread producer([&] {
             for (std::size_t p = 1; p < parts; ++p) {
                 ASSERT_TRUE(out.wait_for_room());
@@ -146,14 +151,111 @@ TEST(OrderedOutput, HoldsNoMoreThanTheBoundAndOnePiece)
                 seen = handed, quiet = 0;
         }
         most_held = std::max(most_held, out.held_bytes());
-        EXPECT_LE(most_held, bound + 600) << "held past the bound";
-        EXPECT_LT(handed.load(), parts - 1);
+        handed_before_head = handed.load();
         Piece head{lines_of(0, 0, 10), 10, Clock::now()};
         EXPECT_TRUE(out.hand_on(0, head, true));
         producer.join();
         out.end_lines();
     }
-    EXPECT_TRUE(captured.text() == expected) << "the parts came out of order";
+    const std::string text = captured.text();
+    EXPECT_LE(most_held, bound + 600) << "held past the bound";
+    EXPECT_LT(handed_before_head, parts - 1);
+    EXPECT_TRUE(text == expected) << "the parts came out of order";
+}
+
+// A part that is not the head and not finished waits inside hand_on() once
+// the bound is passed: its pieces alone must not grow the held lines.
+// Standard output is a file until the lines are read back, GoogleTest's
+// messages with it: what is measured is checked after.
+TEST(OrderedOutput, UnfinishedLaterPartWaitsAtTheBound)
+{
+    const std::size_t bound = 4096;
+    const int pieces = 60;
+    std::string expected = lines_of(0, 0, 10);
+    std::vector<std::string> later(pieces);
+    for (int i = 0; i < pieces; ++i) {
+        later[i] = lines_of(1, i, 50); // about 400 bytes
+        expected += later[i];
+    }
+    TempDir dir;
+    CapturedOutput captured(dir.file("out"));
+    std::size_t most_held = 0;
+    std::atomic<int> handed{0};
+    int handed_before_head = 0;
+    bool all_went_on = true;
+    {
+        OrderedOutput out(2, -1, nullptr, bound);
+        std::thread producer([&] {
+            for (int i = 0; i < pieces; ++i) {
+                Piece piece{later[i], 50, Clock::now()};
+                if (!out.hand_on(1, piece, i + 1 == pieces))
+                    all_went_on = false;
+                ++handed;
+            }
+        });
+        int seen = 0;
+        for (int quiet = 0; quiet < 40 && handed < pieces; ++quiet) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            most_held = std::max(most_held, out.held_bytes());
+            if (handed != seen)
+                seen = handed, quiet = 0;
+        }
+        most_held = std::max(most_held, out.held_bytes());
+        handed_before_head = handed.load();
+        Piece head{lines_of(0, 0, 10), 10, Clock::now()};
+        if (!out.hand_on(0, head, true))
+            all_went_on = false;
+        producer.join();
+        out.end_lines();
+    }
+    const std::string text = captured.text();
+    EXPECT_LE(most_held, bound + 600) << "held past the bound";
+    EXPECT_LT(handed_before_head, pieces);
+    EXPECT_TRUE(all_went_on);
+    EXPECT_TRUE(text == expected) << "the parts came out of order";
+}
+
+// The progress line drawn after each piece handed on shows the parts
+// finished and the anagrams found so far; a piece of a part that goes on
+// finishes nothing. Standard error is not a terminal here, so the line is
+// not cut.
+TEST(OrderedOutput, ProgressShowsThePartsFinished)
+{
+    struct Step {
+        std::size_t part;
+        std::uint64_t count;
+        bool finished;
+    };
+    const Step steps[] = {
+        {1, 3, false},               // a later part, held
+        {1, 2, true},                // ... and finished while held
+        {0, 1, false},               // the head goes on
+        {0, 0, true},                // ... and ends, part 1 with it
+        {3, 4, true},  {2, 0, true}, // all done: no line
+    };
+    TempDir dir;
+    CapturedOutput captured(dir.file("err"), STDERR_FILENO);
+    bool all_went_on = true;
+    {
+        Progress progress({2, 2, 2, 2});
+        OrderedOutput out(4, -1, &progress);
+        for (const Step& step : steps) {
+            Piece piece{std::string(), step.count, Clock::now()};
+            all_went_on = out.hand_on(step.part, piece, step.finished) && all_went_on;
+            out.draw_progress();
+        }
+        out.end_lines();
+    }
+    const std::string text = captured.text();
+    EXPECT_TRUE(all_went_on);
+    EXPECT_EQ("\rmuddle-phrase: 2 words,   0% searched, 3 found"
+              "\rmuddle-phrase: 2 words,  25% searched, 5 found"
+              "\rmuddle-phrase: 2 words,  25% searched, 6 found"
+              "\rmuddle-phrase: 2 words,  50% searched, 6 found"
+              "\rmuddle-phrase: 2 words,  75% searched, 10 found"
+              "\r" +
+                  std::string(47, ' ') + "\r",
+              text);
 }
 
 } // namespace

@@ -337,4 +337,40 @@ TEST(PhraseRun, ThreadsThatCannotStartMeanFewer)
     }
 }
 
+// Under a limit on the address space, many threads give the output of one,
+// every time: the threads that would not find room to work are not started,
+// whichever of them happens to reserve its heap first.
+TEST(PhraseRun, ManyThreadsUnderALimitGiveTheOutputOfOne)
+{
+#if defined(MUDDLE_SANITIZE) || defined(MUDDLE_TSAN)
+    GTEST_SKIP() << "the sanitizers need more address space than any limit leaves";
+#endif
+    const std::string search = " -w 4 poultry outwits ants";
+    const RunResult one =
+        run_program(MUDDLE_PHRASE_PATH, {"-j", "1", "-w", "4", "poultry outwits ants"}, "/");
+    ASSERT_EQ(0, one.status);
+    ASSERT_GT(one.out.size(), 100000u);
+    const struct {
+        long kilobytes;
+        const char* threads;
+    } cases[] = {
+        {200000, "64"}, // room for a few threads
+        {600000, "64"},
+        {200000, "1024"}, // for far fewer than asked
+    };
+    for (const auto& c : cases) {
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            SCOPED_TRACE(std::to_string(c.kilobytes) + " KB, " + c.threads + " threads, run " +
+                         std::to_string(repeat));
+            const RunResult r = run_program("/bin/sh",
+                                            {"-c", "ulimit -v " + std::to_string(c.kilobytes) + " && exec " +
+                                                       MUDDLE_PHRASE_PATH + " -j " + c.threads + search},
+                                            "/");
+            EXPECT_EQ("", r.err);
+            EXPECT_EQ(0, r.status);
+            EXPECT_TRUE(r.out == one.out) << "the output differs";
+        }
+    }
+}
+
 } // namespace

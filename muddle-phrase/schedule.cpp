@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +22,49 @@ using std::chrono::milliseconds;
 constexpr std::size_t ROOM_BYTES = std::size_t{16} << 20;
 // The watcher's stack: it only waits, starts threads and draws a line.
 constexpr std::size_t WATCHER_STACK_BYTES = std::size_t{256} << 10;
+// The address space that the C library reserves for the heap of a thread
+// at its first allocation: 64 MB in glibc on 64-bit systems, less on
+// others. The reservation is made from an area twice that size, cut down.
+constexpr std::size_t THREAD_HEAP_BYTES = std::size_t{64} << 20;
+
+// The address space in use by the process, in bytes; false when it cannot
+// be read.
+bool address_space_in_use(std::uintmax_t& bytes)
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return false;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+    const bool closed = std::fclose(statm) == 0;
+    const long page_bytes = sysconf(_SC_PAGESIZE);
+    if (!read || !closed || page_bytes <= 0)
+        return false;
+    bytes = static_cast<std::uintmax_t>(pages) * static_cast<std::uintmax_t>(page_bytes);
+    return true;
+}
+
+// The most threads, the calling one included, that the limit on the
+// address space leaves room for: each started takes its stack, its heap's
+// reservation and ROOM_BYTES, and the first one started makes the watcher
+// reserve a heap too, with room for cutting a reservation down. A thread
+// started past that would end the run when its memory runs out; the
+// threads that take up the address space first are not the same from one
+// run to the next. No cap without a limit or when the use is not known.
+std::size_t threads_with_room(std::size_t stack_bytes)
+{
+    rlimit limit;
+    std::uintmax_t used = 0;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || !address_space_in_use(used))
+        return SIZE_MAX;
+    const std::uintmax_t first_cost = WATCHER_STACK_BYTES + 2 * THREAD_HEAP_BYTES;
+    const std::uintmax_t thread_cost = stack_bytes + THREAD_HEAP_BYTES + ROOM_BYTES;
+    const std::uintmax_t allowed = limit.rlim_cur;
+    if (used >= allowed || allowed - used < first_cost + thread_cost)
+        return 1;
+    const std::uintmax_t more = (allowed - used - first_cost) / thread_cost;
+    return more >= SIZE_MAX - 1 ? SIZE_MAX : 1 + static_cast<std::size_t>(more);
+}
 
 // Starts a thread running `body(argument)` on a stack of `stack_bytes`;
 // false when it cannot be started.
@@ -55,10 +101,10 @@ class Crew {
   public:
     Crew(std::size_t parts, std::size_t threads, std::size_t stack_bytes, OrderedOutput& out,
          bool show_progress, const std::function<PartRunner()>& make_runner)
-        : parts_(parts), threads_wanted_(threads), stack_bytes_(stack_bytes), out_(out),
-          show_progress_(show_progress), make_runner_(make_runner)
+        : parts_(parts), threads_wanted_(std::min(threads, threads_with_room(stack_bytes))),
+          stack_bytes_(stack_bytes), out_(out), show_progress_(show_progress), make_runner_(make_runner)
     {
-        threads_.reserve(threads);
+        threads_.reserve(threads_wanted_);
     }
 
     void run()
