@@ -25,12 +25,17 @@ Index build_index(const PhraseSearch& search)
         std::stable_sort(all.begin(), all.end(), by_length_then_alphabet);
     ix.by_rank = all;
     std::vector<int> rank_of_word(search.words.size());
+    ix.level_of_rank.assign(all.size(), 0);
     for (std::size_t r = 0; r < all.size(); ++r) {
         const std::string* w = all[r];
-        if (w >= search.words.data() && w < search.words.data() + search.words.size())
-            rank_of_word[static_cast<std::size_t>(w - search.words.data())] = static_cast<int>(r);
-        else
+        if (w >= search.words.data() && w < search.words.data() + search.words.size()) {
+            const std::size_t i = static_cast<std::size_t>(w - search.words.data());
+            rank_of_word[i] = static_cast<int>(r);
+            if (!search.levels.empty())
+                ix.level_of_rank[r] = search.levels[i];
+        } else {
             ix.contain_ranks.push_back(static_cast<int>(r));
+        }
     }
 
     // Signatures, letter order not yet chosen. A word's letters in
@@ -111,8 +116,13 @@ Index build_index(const PhraseSearch& search)
         ix.length.push_back(pl.length);
         ix.first_word.push_back(static_cast<int>(ix.word_ranks.size()));
         ix.word_count.push_back(sig.count);
-        for (int k = 0; k < sig.count; ++k)
-            ix.word_ranks.push_back(words[static_cast<std::size_t>(sig.first + k)].rank);
+        std::uint32_t lowest = UINT32_MAX;
+        for (int k = 0; k < sig.count; ++k) {
+            const int rank = words[static_cast<std::size_t>(sig.first + k)].rank;
+            ix.word_ranks.push_back(rank);
+            lowest = std::min(lowest, ix.level_of_rank[static_cast<std::size_t>(rank)]);
+        }
+        ix.lowest_level.push_back(lowest);
         ++ix.bucket_start[pl.lane + 1];
         ix.shortest = std::min(ix.shortest, pl.length);
         ix.longest = std::max(ix.longest, pl.length);

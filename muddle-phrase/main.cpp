@@ -35,6 +35,12 @@ static const char USAGE[] = "Usage: muddle-phrase [OPTION]... PHRASE...\n"
                             "                        line, longest first\n"
                             "  -l, --limit N         stop after N anagrams (or words)\n"
                             "      --count           print only how many anagrams (or words) there are\n"
+                            "      --level N         use only words of level N or less (a dictionary\n"
+                            "                        without levels, and a word list, are all level 0)\n"
+                            "      --best N          print the N best anagrams (or words), best first:\n"
+                            "                        by the highest level of their words, then fewer\n"
+                            "                        words, then in the usual order; not with --limit\n"
+                            "                        or --count\n"
                             "  -d, --dict DIR        read the dictionary files sizeN.dic of DIR\n"
                             "  -f, --word-list FILE  read the words of FILE instead, one a line, as\n"
                             "                        mkdict build -f -a reads them: names and accented\n"
@@ -114,11 +120,20 @@ static void print_nothing(bool count)
     print_all(count ? "0\n" : "");
 }
 
-// Prints `words` one a line, at most `limit` of them (-1 for all), or with
-// `count` how many that is.
-static void print_words(const std::vector<std::string>& words, long long limit, bool count)
+// Prints `found` one a line, at most `limit` of them (-1 for all), or with
+// `count` how many that is; with `best`, at most that many, lowest level
+// first.
+static void print_words(const LeveledWords& found, long long limit, bool count, long long best)
 {
-    std::size_t shown = words.size();
+    std::vector<std::size_t> order(found.words.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (best >= 0) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return found.levels[a] < found.levels[b]; });
+        limit = best;
+    }
+    std::size_t shown = order.size();
     if (limit >= 0 && static_cast<unsigned long long>(limit) < shown)
         shown = static_cast<std::size_t>(limit);
     std::string text;
@@ -126,7 +141,7 @@ static void print_words(const std::vector<std::string>& words, long long limit, 
         text = std::to_string(shown) + "\n";
     } else {
         for (std::size_t i = 0; i < shown; ++i)
-            text += words[i] + "\n";
+            text += found.words[order[i]] + "\n";
     }
     print_all(text.c_str());
 }
@@ -159,6 +174,7 @@ int main(int argc, char** argv)
     search.contain = options.contain;
     search.limit = options.limit;
     search.count_only = options.count;
+    search.best = options.best;
     search.threads = options.threads > 0 ? options.threads : cores();
     search.show_progress = show_progress(options.progress);
     if (!take_used(options.used, search.letters) || !take_contained(options.contain, search.letters)) {
@@ -170,11 +186,12 @@ int main(int argc, char** argv)
         print_nothing(options.count);
         return 0;
     }
-    const WordBound bound{search.letters, options.min_length, options.max_length, options.exclude};
+    const WordBound bound{search.letters, options.min_length, options.max_length, options.exclude,
+                          options.max_level};
     if (options.list_words) {
         print_words(options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
                                                : word_list_words(options.word_lists, bound),
-                    options.limit, options.count);
+                    options.limit, options.count, options.best);
         return 0;
     }
     if (options.contain.size() > static_cast<std::size_t>(options.max_words)) {
@@ -186,8 +203,10 @@ int main(int argc, char** argv)
     // grows with the words it may hold.
     search.max_words =
         std::min(options.max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters));
-    search.words = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
-                                              : word_list_words(options.word_lists, bound);
+    LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
+                                                    : word_list_words(options.word_lists, bound);
+    search.words = std::move(found.words);
+    search.levels = std::move(found.levels);
     catch_signals();
     run_search(search);
     return 0;

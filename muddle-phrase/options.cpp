@@ -45,7 +45,7 @@ static void add_words(const char* text, const std::string& option, std::vector<s
     words.insert(words.end(), read.words.begin(), read.words.end());
 }
 
-enum { COUNT_OPTION = 256, WORDS_OPTION, PROGRESS_OPTION, NO_PROGRESS_OPTION };
+enum { COUNT_OPTION = 256, WORDS_OPTION, PROGRESS_OPTION, NO_PROGRESS_OPTION, BEST_OPTION, LEVEL_OPTION };
 
 static const std::vector<CommandOption> PHRASE_OPTIONS = {
     {'w', "max-words", true},
@@ -57,6 +57,8 @@ static const std::vector<CommandOption> PHRASE_OPTIONS = {
     {'x', "exclude", true},
     {WORDS_OPTION, "words", false},
     {'l', "limit", true},
+    {BEST_OPTION, "best", true},
+    {LEVEL_OPTION, "level", true},
     {'d', "dict", true},
     {'f', "word-list", true},
     {'j', "threads", true},
@@ -105,6 +107,12 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
         case COUNT_OPTION:
             options.count = true;
             break;
+        case BEST_OPTION:
+            options.best = parse_number(value, arg.typed, 1, LLONG_MAX);
+            break;
+        case LEVEL_OPTION:
+            options.max_level = static_cast<std::uint32_t>(parse_number(value, arg.typed, 0, UINT32_MAX));
+            break;
         case 'd':
             options.dict_dir = value;
             if (options.dict_dir.empty())
@@ -132,6 +140,12 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
     }
     if (!options.dict_dir.empty() && !options.word_lists.empty())
         usage_error("--dict and --word-list cannot be used together");
+    // The best lines are known only at the end of the search, while a limit
+    // stops it early, and a count has no order to choose by.
+    if (options.best >= 0 && options.limit >= 0)
+        usage_error("--best and --limit cannot be used together");
+    if (options.best >= 0 && options.count)
+        usage_error("--best and --count cannot be used together");
     if (phrase.empty())
         usage_error("no phrase given");
     for (const char* word : phrase) {

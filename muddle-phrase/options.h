@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,18 @@ enum class ProgressChoice { AUTO, ON, OFF };
 struct PhraseOptions {
     bool help = false;
     bool version = false;
-    LetterCounts letters{};                         // the letters of all PHRASE arguments
-    int max_words = 4;                              // -w: most words in an anagram, --contain words included
-    int min_length = 1;                             // -n: shortest word used
-    int max_length = 1 << 30;                       // -m: longest word used
-    std::vector<std::string> contain;               // -c: words every anagram holds
-    std::string used;                               // -u: letters taken from the phrase, in order given
-    std::vector<std::string> exclude;               // -x: words never used
-    bool list_words = false;                        // --words: print the words instead of anagrams
-    long long limit = -1;                           // -l: most anagrams printed, -1 for all
-    bool count = false;                             // --count: print how many instead
+    LetterCounts letters{};           // the letters of all PHRASE arguments
+    int max_words = 4;                // -w: most words in an anagram, --contain words included
+    int min_length = 1;               // -n: shortest word used
+    int max_length = 1 << 30;         // -m: longest word used
+    std::vector<std::string> contain; // -c: words every anagram holds
+    std::string used;                 // -u: letters taken from the phrase, in order given
+    std::vector<std::string> exclude; // -x: words never used
+    bool list_words = false;          // --words: print the words instead of anagrams
+    long long limit = -1;             // -l: most anagrams printed, -1 for all
+    bool count = false;               // --count: print how many instead
+    long long best = -1;              // --best: the most anagrams printed, best first; -1 for all in order
+    std::uint32_t max_level = UINT32_MAX;           // --level: no word of a higher level
     std::string dict_dir;                           // -d, empty when not given
     std::vector<std::string> word_lists;            // -f, in order; "-" is standard input
     int threads = 0;                                // -j, 0 for one per core
@@ -35,5 +38,5 @@ constexpr int MOST_OF_ONE_LETTER = 127;
 // Reads the arguments after the program name, options and phrase words in
 // any order, by the rules of dict/command_line.h. A usage error ends the
 // run with "muddle-phrase: PROBLEM\nTry 'muddle-phrase --help'.\n" on
-// standard error and status 1.
+// standard error and status 1; so do --best with --limit or --count.
 PhraseOptions parse_phrase_command_line(int argc, char** argv);

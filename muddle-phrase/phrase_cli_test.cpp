@@ -198,9 +198,10 @@ TEST(PhraseCli, HelpListsEveryOption)
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.err);
     EXPECT_EQ(0u, r.out.find("Usage: muddle-phrase [OPTION]... PHRASE...\n"));
-    for (const char* option : {"--max-words N", "--min-length N", "--max-length N", "--contain WORDS",
-                               "--used LETTERS", "--exclude WORDS", "--words", "--limit N", "--count",
-                               "--dict DIR", "--word-list FILE", "--threads N", "--help", "--version"})
+    for (const char* option :
+         {"--max-words N", "--min-length N", "--max-length N", "--contain WORDS", "--used LETTERS",
+          "--exclude WORDS", "--words", "--limit N", "--count", "--level N", "--best N", "--dict DIR",
+          "--word-list FILE", "--threads N", "--help", "--version"})
         EXPECT_NE(std::string::npos, r.out.find(option)) << option;
 }
 
@@ -334,6 +335,87 @@ TEST(PhraseCli, AnswersByteForByte)
             write_file(dir.file("words.txt"), c.list == "\n" ? "" : c.list);
             args.insert(args.begin(), {"-f", "words.txt"});
         }
+        const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(c.status, r.status);
+    }
+}
+
+// DORM_WORDS by level, commonest first in each file: or, ab, ba 10; room
+// 10; dirty 20; mo 35; dormitory 50. So the anagrams of "dormitory" are,
+// by their least common word: dirty room 20, dirty mo or 35, dormitory 50.
+const std::vector<std::string> DORM_BY_LEVEL = {"room", "or", "ab", "ba", "dirty", "mo", "dormitory"};
+const char DORM_LEVELS[] = "mkdict levels 1\n"
+                           "size2.dic 10:3 35:1\n"
+                           "size4.dic 10:1\n"
+                           "size5.dic 20:1\n"
+                           "size9.dic 50:1\n"
+                           "end\n";
+
+// With `levels` empty, the dictionary has no levels file.
+struct LevelCase {
+    const char* name;
+    std::vector<std::string> args; // after "-d DIR"
+    std::string out;
+    std::string err = "";
+    int status = 0;
+    std::string levels = DORM_LEVELS;
+};
+
+const LevelCase LEVEL_CASES[] = {
+    // best first by the least common word; ties as the full output orders them
+    {"best", {"--best", "5", "dormitory"}, "dirty room\ndirty mo or\ndormitory\n"},
+    {"best few", {"--best", "2", "-j", "3", "dormitory"}, "dirty room\ndirty mo or\n"},
+    {"best of the words allowed", {"--best", "1", "--level", "35", "dormitory"}, "dirty room\n"},
+    {"level", {"--level", "35", "dormitory"}, "dirty room\ndirty mo or\n"},
+    {"level leaves out more", {"--level", "20", "dormitory"}, "dirty room\n"},
+    {"level below every word", {"--level", "9", "dormitory"}, ""},
+    {"level counts", {"--level", "35", "--count", "dormitory"}, "2\n"},
+    {"words by level", {"--words", "--level", "20", "dormitory"}, "dirty\nroom\nor\n"},
+    // --words --best: lowest level first, else longest first, then alphabetical
+    {"best words", {"--words", "--best", "3", "dormitory"}, "room\nor\ndirty\n"},
+    // no levels: every word of level 0, so --best N prints what --limit N does
+    {"best without levels", {"--best", "2", "dormitory"}, "dormitory\ndirty room\n", "", 0, ""},
+    {"level 0 without levels", {"--level", "0", "dormitory"}, ALL_DORM, "", 0, ""},
+    {"best with a limit",
+     {"--best", "2", "-l", "2", "dormitory"},
+     "",
+     usage("--best and --limit cannot be used together"),
+     1},
+    {"best with a count",
+     {"--count", "--best", "2", "dormitory"},
+     "",
+     usage("--best and --count cannot be used together"),
+     1},
+    {"best of none",
+     {"--best", "0", "dormitory"},
+     "",
+     usage("option '--best' wants a number from 1 to 9223372036854775807, not '0'"),
+     1},
+    {"level too high",
+     {"--level", "4294967296", "dormitory"},
+     "",
+     usage("option '--level' wants a number from 0 to 4294967295, not '4294967296'"),
+     1},
+    {"a spoiled levels file",
+     {"dormitory"},
+     "",
+     "muddle-phrase: ./mkdict.levels: not a levels file that mkdict wrote\n",
+     1,
+     "mkdict levels 1\nsize2.dic 35:1 10:3\nend\n"},
+};
+
+TEST(PhraseCli, LevelsByteForByte)
+{
+    for (const LevelCase& c : LEVEL_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_dictionaries(dir.path(), c.levels.empty() ? DORM_WORDS : DORM_BY_LEVEL, 10);
+        if (!c.levels.empty())
+            write_file(dir.file("mkdict.levels"), c.levels);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-d", "."});
         const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
         EXPECT_EQ(c.out, r.out);
         EXPECT_EQ(c.err, r.err);

@@ -5,6 +5,7 @@
 // and Unicode punctuation, which the model never sees.
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <set>
@@ -429,6 +430,113 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
         std::vector<std::string> listed = args;
         listed.insert(listed.begin(), "--words");
         EXPECT_EQ(model_word_list(source.words, q), run_program(MUDDLE_PHRASE_PATH, listed, dir.path()).out);
+    }
+}
+
+// The level of a line: that of its least common word.
+std::uint32_t line_level(const Anagram& line, const std::map<std::string, std::uint32_t>& levels)
+{
+    std::uint32_t level = 0;
+    for (const std::string& w : line)
+        level = std::max(level, levels.at(w));
+    return level;
+}
+
+// The first `n` of `lines` by level, then fewer words, then as they come.
+std::string model_best(std::vector<Anagram> lines, const std::map<std::string, std::uint32_t>& levels,
+                       std::size_t n)
+{
+    std::stable_sort(lines.begin(), lines.end(), [&](const Anagram& a, const Anagram& b) {
+        const std::uint32_t la = line_level(a, levels), lb = line_level(b, levels);
+        return la != lb ? la < lb : a.size() < b.size();
+    });
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < n; ++i)
+        for (std::size_t k = 0; k < lines[i].size(); ++k)
+            text += lines[i][k] + (k + 1 < lines[i].size() ? " " : "\n");
+    return text;
+}
+
+// Dictionaries that mkdict builds with random levels (or none), some words
+// listed twice at two levels: --level, --best and --words against the
+// model, for one to four threads.
+TEST(PhraseDifferential, LevelsAndBestMatchBruteForce)
+{
+    std::mt19937 rng(20261225);
+    const std::string alphabets[] = {"abcde", "aeilnrst", "eorstu"};
+    const std::uint32_t LEVELS[] = {0, 10, 20, 35, 4294967295u};
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        const std::string alphabet = alphabets[round % 3];
+        const bool with_levels = round % 5 != 4;
+        std::map<std::string, std::uint32_t> levels; // the lowest level of each word
+        std::string list;
+        const int word_count = 10 + static_cast<int>(rng() % 40);
+        std::vector<std::string> words;
+        for (int i = 0; i < word_count; ++i) {
+            std::string w = random_word(rng, alphabet, i < 3 ? 1 : 2, 6);
+            if (i % 4 == 3) {
+                w = words[rng() % words.size()];
+                std::shuffle(w.begin(), w.end(), rng);
+            }
+            words.push_back(w);
+            for (int copy = rng() % 5 == 0 ? 2 : 1; copy > 0; --copy) {
+                const std::uint32_t level = with_levels ? LEVELS[rng() % 5] : 0;
+                list += w + (with_levels ? " " + std::to_string(level) : "") + "\n";
+                auto [at, added] = levels.emplace(w, level);
+                if (!added)
+                    at->second = std::min(at->second, level);
+            }
+        }
+        write_file(dir.file("list.txt"), list);
+        std::vector<std::string> build = {"build", "-d", "-o", dir.file("dict"), dir.file("list.txt")};
+        if (with_levels)
+            build.push_back("--levels");
+        const RunResult built = run_program(MKDICT_PATH, build, dir.path());
+        ASSERT_EQ(0, built.status) << built.err;
+
+        Query q;
+        for (int i = 1 + static_cast<int>(rng() % 3); i > 0; --i)
+            q.phrase += words[rng() % words.size()];
+        q.max_words = 1 + static_cast<int>(rng() % 4);
+        std::vector<std::string> args = {"-d", dir.file("dict"), "-w", std::to_string(q.max_words)};
+        std::set<std::string> dictionary;
+        const bool leveled = rng() % 2 == 0;
+        const std::uint32_t most = LEVELS[rng() % 4];
+        if (leveled)
+            args.insert(args.end(), {"--level", std::to_string(most)});
+        for (const auto& [w, level] : levels)
+            if (!leveled || level <= most)
+                dictionary.insert(w);
+        const std::set<Anagram> expected = model(dictionary, q);
+        SCOPED_TRACE(::testing::PrintToString(args) + " " + q.phrase);
+
+        std::vector<std::string> full = args;
+        full.push_back(q.phrase);
+        const RunResult whole = run_program(MUDDLE_PHRASE_PATH, full, dir.path());
+        ASSERT_EQ(0, whole.status) << whole.err;
+        const std::vector<Anagram> lines = parse_lines(whole.out);
+        expect_form(whole.out, lines);
+        EXPECT_EQ(expected, std::set<Anagram>(lines.begin(), lines.end()));
+
+        const std::size_t n = 1 + rng() % 4;
+        const std::string best = model_best(lines, levels, n);
+        for (const char* threads : {"1", "2", "3", "4"}) {
+            std::vector<std::string> bested = full;
+            bested.insert(bested.begin(), {"--best", std::to_string(n), "-j", threads});
+            const RunResult r = run_program(MUDDLE_PHRASE_PATH, bested, dir.path());
+            EXPECT_EQ(0, r.status) << r.err;
+            EXPECT_EQ(best, r.out) << "-j " << threads;
+        }
+
+        std::vector<std::string> listed = full;
+        listed.insert(listed.begin(), "--words");
+        const std::string word_list = model_word_list(dictionary, q);
+        EXPECT_EQ(word_list, run_program(MUDDLE_PHRASE_PATH, listed, dir.path()).out);
+        listed.insert(listed.begin(), {"--best", std::to_string(n)});
+        EXPECT_EQ(model_best(parse_lines(word_list), levels, n),
+                  run_program(MUDDLE_PHRASE_PATH, listed, dir.path()).out);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "best.h"
 #include "count.h"
 #include "index.h"
 #include "output.h"
@@ -60,8 +61,16 @@ void run_search(const PhraseSearch& search)
     // space would be taken many times over by many threads.
     const std::size_t steps = static_cast<std::size_t>(std::min(search.max_words, letter_count)) + 2;
     const std::size_t stack_bytes = (1 << 20) + steps * 2048;
+    std::unique_ptr<BestPool> best;
+    if (search.best >= 0)
+        best = std::make_unique<BestPool>(static_cast<std::size_t>(search.best));
     run_parts(parts.size(), threads, stack_bytes, out, search.show_progress,
-              [&] { return make_searcher(ix, search, parts, letters, letter_count, out); });
+              [&] { return make_searcher(ix, search, parts, letters, letter_count, out, best.get()); });
+    if (best != nullptr) {
+        // The best of an interrupted search may not be the best of all.
+        out.finish(caught_signal.load() != 0 ? std::string() : best->text());
+        return;
+    }
     if (!search.count_only) {
         out.finish();
         return;

@@ -10,18 +10,22 @@
 // also holding the words of `contain`, whose letters `letters` no longer
 // holds.
 struct PhraseSearch {
-    LetterCounts letters;             // the letters left for dictionary words
-    std::vector<std::string> words;   // each once, all spelled from `letters`
-    std::vector<std::string> contain; // printed in every anagram
-    int max_words;                    // most words in an anagram, `contain` included
-    long long limit;                  // most anagrams, -1 for all
-    bool count_only;                  // print how many there are instead
-    int threads;                      // at least 1
-    bool show_progress;               // on standard error, after half a second
+    LetterCounts letters;              // the letters left for dictionary words
+    std::vector<std::string> words;    // each once, all spelled from `letters`
+    std::vector<std::uint32_t> levels; // per word of `words`, or empty for all of level 0
+    std::vector<std::string> contain;  // printed in every anagram
+    int max_words;                     // most words in an anagram, `contain` included
+    long long limit;                   // most anagrams, -1 for all
+    bool count_only;                   // print how many there are instead
+    long long best = -1;               // print only this many, the best first; -1 for all in order
+    int threads;                       // at least 1
+    bool show_progress;                // on standard error, after half a second
 };
 
 // Prints every anagram, one a line: its words separated by one blank,
 // longest first and words of one length in alphabetical order; lines with
-// fewer words first. Each multiset of words comes once. Ends the run as
+// fewer words first. Each multiset of words comes once. With `best`, only
+// the `best` first lines ordered by the highest level of a line's words,
+// then by that order. Ends the run as
 // OrderedOutput::finish() does when a write fails or a signal comes.
 void run_search(const PhraseSearch& search);

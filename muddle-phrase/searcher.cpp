@@ -34,7 +34,7 @@ class DeadEnds {
 class Searcher {
   public:
     Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
-             int letter_count, OrderedOutput& out);
+             int letter_count, OrderedOutput& out, BestPool* best);
 
     // Runs part `part` to its end or until the run stops.
     void run(std::size_t part);
@@ -46,6 +46,8 @@ class Searcher {
     void emit(int n);
     void count_anagrams(int n);
     void expand(int n, int i, int lowest);
+    void expand_best(int n, int i, int lowest, std::uint32_t level);
+    std::size_t line_text(int n);
     void write_line(int n);
     void hand_on(bool finished);
 
@@ -66,6 +68,8 @@ class Searcher {
     AnagramCount count_ = 0;           // anagrams of the part, counting only
     std::uint64_t counted_before_ = 0; // anagrams of all parts when this one began, roughly
     bool stopped_ = false;
+    std::shared_ptr<BestLines> best_; // null but for --best
+    std::uint64_t position_ = 0;      // of the next line within the part, for --best
 };
 
 bool DeadEnds::has(const Packed& k) const
@@ -115,10 +119,11 @@ std::size_t line_bytes(const PhraseSearch& search, int letter_count)
 }
 
 Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
-                   int letter_count, OrderedOutput& out)
+                   int letter_count, OrderedOutput& out, BestPool* best)
     : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count), out_(out),
       path_(most_words(search, letter_count) + 1), chosen_(path_.size()),
-      line_(path_.size() + search.contain.size()), text_(line_bytes(search, letter_count))
+      line_(path_.size() + search.contain.size()), text_(line_bytes(search, letter_count)),
+      best_(best != nullptr ? best->make_lines() : nullptr)
 {
 }
 
@@ -128,6 +133,7 @@ void Searcher::run(std::size_t part)
     count_ = 0;
     counted_before_ = out_.rough_count();
     stopped_ = false;
+    position_ = 0;
     const Prefix* first = parts_.prefixes.data() + parts_.part_start[part];
     const Prefix* last = parts_.prefixes.data() + parts_.part_start[part + 1];
     for (const Prefix* prefix = first; prefix != last && !stopped_; ++prefix)
@@ -229,6 +235,16 @@ void Searcher::emit(int n)
         count_anagrams(n);
         return;
     }
+    if (best_ != nullptr) {
+        // No line of these signatures is of a lower level than the highest
+        // of their lowest, so most of them need not be spelled out.
+        std::uint32_t level = 0;
+        for (int i = 0; i < n; ++i)
+            level = std::max(level, ix_.lowest_level[path_[i]]);
+        if (best_->wanted(level, part_, position_))
+            expand_best(n, 0, 0, 0);
+        return;
+    }
     if (piece_.count == 0)
         piece_.since = Clock::now();
     expand(n, 0, 0);
@@ -257,8 +273,9 @@ void Searcher::count_anagrams(int n)
     }
 }
 
-// Inlined into expand(), as the one step it takes for every line.
-[[gnu::always_inline]] inline void Searcher::write_line(int n)
+// Spells the line of chosen_[0..n) and the contain words into text_;
+// returns its length, line feed included.
+[[gnu::always_inline]] inline std::size_t Searcher::line_text(int n)
 {
     int total = 0;
     for (int i = 0; i < n; ++i)
@@ -276,7 +293,13 @@ void Searcher::count_anagrams(int n)
         *end++ = ' ';
     }
     end[-1] = '\n';
-    piece_.lines.append(text_.data(), static_cast<std::size_t>(end - text_.data()));
+    return static_cast<std::size_t>(end - text_.data());
+}
+
+// Inlined into expand(), as the one step it takes for every line.
+[[gnu::always_inline]] inline void Searcher::write_line(int n)
+{
+    piece_.lines.append(text_.data(), line_text(n));
     ++piece_.count;
 }
 
@@ -298,6 +321,26 @@ void Searcher::expand(int n, int i, int lowest)
     }
 }
 
+// expand() for --best: `level`, the highest level of chosen_[0..i).
+void Searcher::expand_best(int n, int i, int lowest, std::uint32_t level)
+{
+    if (i == n) {
+        const std::uint64_t position = position_++;
+        if (best_->wanted(level, part_, position))
+            best_->add({level, part_, position, std::string(text_.data(), line_text(n))});
+        return;
+    }
+    const int s = path_[i];
+    const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
+    const int count = ix_.word_count[s];
+    const bool same_next = i + 1 < n && path_[i + 1] == s;
+    for (int k = lowest; k < count; ++k) {
+        chosen_[i] = ranks[k];
+        expand_best(n, i + 1, same_next ? k : 0,
+                    std::max(level, ix_.level_of_rank[static_cast<std::size_t>(ranks[k])]));
+    }
+}
+
 void Searcher::hand_on(bool finished)
 {
     if (stopped_)
@@ -308,8 +351,8 @@ void Searcher::hand_on(bool finished)
 } // namespace
 
 PartRunner make_searcher(const Index& ix, const PhraseSearch& search, const Parts& parts,
-                         const Packed& letters, int letter_count, OrderedOutput& out)
+                         const Packed& letters, int letter_count, OrderedOutput& out, BestPool* best)
 {
-    auto searcher = std::make_shared<Searcher>(ix, search, parts, letters, letter_count, out);
+    auto searcher = std::make_shared<Searcher>(ix, search, parts, letters, letter_count, out, best);
     return [searcher](std::size_t part) { searcher->run(part); };
 }

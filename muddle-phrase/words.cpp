@@ -16,6 +16,7 @@
 #include "dict/file_contents.h"
 #include "dict/records.h"
 #include "dict/word_collector.h"
+#include "dict/word_levels.h"
 
 [[noreturn]] static void fail_on(const std::string& what, int error)
 {
@@ -110,37 +111,71 @@ static bool within(const std::string& word, const WordBound& bound, Budget& budg
     return length >= bound.min_length && length <= bound.max_length && fits(word.data(), word.size(), budget);
 }
 
-// The words each once, but for those that `bound` excludes, longest first
-// and one length in alphabetical order, the order the search ranks them in.
-static std::vector<std::string> each_once(std::vector<std::string> words, const WordBound& bound)
+// A word as read, with its level.
+struct Found {
+    std::string word;
+    std::uint32_t level;
+};
+
+// The words each once at their lowest level, but for those that `bound`
+// excludes or whose level is above its own, longest first and one length in
+// alphabetical order, the order the search ranks them in.
+static LeveledWords each_once(std::vector<Found> words, const WordBound& bound)
 {
     words.erase(std::remove_if(words.begin(), words.end(),
-                               [&](const std::string& word) {
-                                   return std::find(bound.exclude.begin(), bound.exclude.end(), word) !=
+                               [&](const Found& found) {
+                                   return std::find(bound.exclude.begin(), bound.exclude.end(), found.word) !=
                                           bound.exclude.end();
                                }),
                 words.end());
-    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    std::sort(words.begin(), words.end(), [](const Found& a, const Found& b) {
+        if (a.word.size() != b.word.size())
+            return a.word.size() > b.word.size();
+        if (a.word != b.word)
+            return a.word < b.word;
+        return a.level < b.level;
     });
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-    return words;
+    LeveledWords kept;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if ((i > 0 && words[i].word == words[i - 1].word) || words[i].level > bound.max_level)
+            continue;
+        kept.words.push_back(words[i].word);
+        kept.levels.push_back(words[i].level);
+    }
+    return kept;
 }
+
+// The levels of the records of one dictionary file, counted as they are
+// read: null `levels` when the dictionary has none.
+struct RecordLevels {
+    const WordLevels* levels;
+    int length;
+    std::uint64_t next = 0; // the index of the next record
+
+    std::uint32_t take()
+    {
+        const std::uint64_t index = next++;
+        if (levels == nullptr || !levels->has_length(length) || index >= levels->records(length))
+            return 0;
+        return levels->level_of(length, index);
+    }
+};
 
 // Checks the whole records among the `size` bytes at `bytes`, of `length`
 // letters, and keeps the words of those that fit and that the record rule
 // lets count; returns the bytes of the partial record left at the end.
 static std::size_t add_records(const unsigned char* bytes, std::size_t size, int length, Budget& budget,
-                               std::vector<std::string>& words)
+                               RecordLevels& levels, std::vector<Found>& words)
 {
     return for_each_record(bytes, size, length, [&](const unsigned char* record) {
+        const std::uint32_t level = levels.take();
         const unsigned char* first = record + RECORD_HEADER_BYTES;
         const char* letters = reinterpret_cast<const char*>(first);
         if (budget.allowed[first[0]] == 0 || (length > 1 && !budget.pair_fit(first)) ||
             !fits(letters, static_cast<std::size_t>(length), budget))
             return;
         if (record_fault(record, length) == RecordFault::NONE)
-            words.emplace_back(letters, static_cast<std::size_t>(length));
+            words.push_back({std::string(letters, static_cast<std::size_t>(length)), level});
     });
 }
 
@@ -148,9 +183,10 @@ static std::size_t add_records(const unsigned char* bytes, std::size_t size, int
 // read a block at a time into `buffer`: a small block stays in the cache
 // and costs few page faults. Bytes after the last whole record are passed
 // over.
-static void add_file_words(const std::string& path, int length, Budget& budget, std::vector<char>& buffer,
-                           std::vector<std::string>& words)
+static void add_file_words(const std::string& path, int length, const WordLevels* levels, Budget& budget,
+                           std::vector<char>& buffer, std::vector<Found>& words)
 {
+    RecordLevels record_levels{levels, length};
     const std::size_t record_size = static_cast<std::size_t>(length) + RECORD_HEADER_BYTES;
     buffer.resize(std::max<std::size_t>(1 << 16, 4 * record_size));
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -165,7 +201,7 @@ static void add_file_words(const std::string& path, int length, Budget& budget, 
             break;
         have += static_cast<std::size_t>(got);
         const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
-        const std::size_t left = add_records(bytes, have, length, budget, words);
+        const std::size_t left = add_records(bytes, have, length, budget, record_levels, words);
         std::memmove(buffer.data(), buffer.data() + have - left, left);
         have = left;
     }
@@ -249,7 +285,22 @@ static std::vector<std::pair<int, std::string>> build_files(const DictionaryLoca
     return files;
 }
 
-std::vector<std::string> dictionary_words(const std::string& given_dir, const WordBound& bound)
+// The levels of the dictionary in `dir`: false when it has none.
+static bool read_levels(const std::string& dir, WordLevels& levels)
+{
+    const std::string path = dir + "/" + LEVELS_NAME;
+    std::string text;
+    const int error = read_file(path, text);
+    if (error == ENOENT)
+        return false;
+    if (error != 0)
+        fail_on(path, error);
+    if (!levels.parse(text))
+        fail("muddle-phrase: %s: not a levels file that mkdict wrote\n", path.c_str());
+    return true;
+}
+
+LeveledWords dictionary_words(const std::string& given_dir, const WordBound& bound)
 {
     const DictionaryLocation location = given_dir.empty()
                                             ? phrase_dictionary_location()
@@ -259,12 +310,14 @@ std::vector<std::string> dictionary_words(const std::string& given_dir, const Wo
         fail("muddle-phrase: %s: no dictionary files (size2.dic, size3.dic, ...)\n", location.dir.c_str());
     std::sort(files.begin(), files.end());
     const int longest = std::min(bound.max_length, letter_total(bound.letters));
-    std::vector<std::string> words;
+    WordLevels levels;
+    const WordLevels* given_levels = read_levels(location.dir, levels) ? &levels : nullptr;
+    std::vector<Found> words;
     Budget budget(bound.letters);
     std::vector<char> contents;
     for (const auto& [length, path] : files) {
         if (length >= bound.min_length && length <= longest)
-            add_file_words(path, length, budget, contents, words);
+            add_file_words(path, length, given_levels, budget, contents, words);
     }
     return each_once(std::move(words), bound);
 }
@@ -327,7 +380,7 @@ static const FilterRules LIST_RULES = [] {
     return rules;
 }();
 
-std::vector<std::string> word_list_words(const std::vector<std::string>& paths, const WordBound& bound)
+LeveledWords word_list_words(const std::vector<std::string>& paths, const WordBound& bound)
 {
     // Copies of a word are dropped below, with those of other lists.
     WordCollector collector(LIST_RULES, true);
@@ -347,11 +400,11 @@ std::vector<std::string> word_list_words(const std::vector<std::string>& paths, 
             fail("muddle-phrase: %s: no words (one word a line)\n",
                  path == "-" ? "standard input" : path.c_str());
     }
-    std::vector<std::string> words;
+    std::vector<Found> words;
     for (const std::vector<std::string>& of_length : collector.words_by_length()) {
         for (const std::string& word : of_length) {
             if (within(word, bound, budget))
-                words.push_back(word);
+                words.push_back({word, 0});
         }
     }
     return each_once(std::move(words), bound);

@@ -1,17 +1,28 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dict/dictionary.h"
 
 // Which words a search may use: those of min_length to max_length letters
-// that `letters` can spell, but for those of `exclude`.
+// that `letters` can spell, of level `max_level` or less, but for those of
+// `exclude`.
 struct WordBound {
     LetterCounts letters;
     int min_length;
     int max_length;
     std::vector<std::string> exclude;
+    std::uint32_t max_level = UINT32_MAX;
+};
+
+// Words and the level of each (dict/word_levels.h): a small number for a
+// common word, 0 for every word of a dictionary without levels and of a
+// word list. A word found twice keeps its lowest level.
+struct LeveledWords {
+    std::vector<std::string> words;
+    std::vector<std::uint32_t> levels; // per word
 };
 
 // The words within `bound` of every dictionary file sizeN.dic (any N that
@@ -26,8 +37,10 @@ struct WordBound {
 // file cannot be read; a default or MUDDLE_DICT directory that cannot be
 // opened is named as such, the default with the ways to choose another; a
 // build interrupted in the directory, or a build record that mkdict did not
-// write, ends the run too.
-std::vector<std::string> dictionary_words(const std::string& dir, const WordBound& bound);
+// write, ends the run too. Levels come from the directory's levels file;
+// one that mkdict did not write ends the run, and a record it does not
+// reach is of level 0.
+LeveledWords dictionary_words(const std::string& dir, const WordBound& bound);
 
 // The words within `bound` of the word lists `paths` ("-" is standard
 // input), read by the word-list rules of dict/word_filter.h as mkdict build
@@ -36,4 +49,4 @@ std::vector<std::string> dictionary_words(const std::string& dir, const WordBoun
 // run with "muddle-phrase: FILE: REASON\n" when a list cannot be read, and
 // "muddle-phrase: FILE: no words (one word a line)\n" when no line of a list
 // is a word by those rules ("standard input" for "-").
-std::vector<std::string> word_list_words(const std::vector<std::string>& paths, const WordBound& bound);
+LeveledWords word_list_words(const std::vector<std::string>& paths, const WordBound& bound);
