@@ -18,8 +18,12 @@ int length_from_name(std::string_view path)
 {
     const std::string_view::size_type slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.substr(0, 4) != "size")
+        return 0;
+    char candidate[DictionaryNames::NAME_BYTES];
     for (int length = SHORTEST_FILE_LENGTH; length <= MAX_DICTIONARY_LENGTH; ++length) {
-        if (name == dictionary_name(length))
+        dictionary_name_of(length, candidate);
+        if (name == candidate)
             return length;
     }
     return 0;
