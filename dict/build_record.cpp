@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <set>
+#include <sys/stat.h>
 
 #include "dict/dictionary_names.h"
+#include "dict/errors.h"
 #include "dict/word_levels.h"
 
 static const char RECORD_HEADER[] = "mkdict build record 1";
@@ -167,4 +169,14 @@ bool is_spare_name(const std::string& name, const char* infix)
     if (infix != nullptr)
         return has_spare_suffix(name, infix);
     return has_spare_suffix(name, TEMPORARY_INFIX) || has_spare_suffix(name, SECOND_NAME_INFIX);
+}
+
+void require_whole_build(const char* program, const std::string& dir)
+{
+    for (const char* name : {JOURNAL_NAME, ROLLBACK_NAME}) {
+        struct stat status;
+        if (lstat((dir + "/" + name).c_str(), &status) == 0)
+            fail("%s: %s: a build was interrupted while putting its files in place; build into %s again\n",
+                 program, dir.c_str(), dir.c_str());
+    }
 }

@@ -84,6 +84,12 @@ std::string format_journal(const std::vector<JournalEntry>& entries);
 // nothing else.
 bool parse_journal(const std::string& text, std::vector<JournalEntry>& entries);
 
+// Ends the run with "PROGRAM: DIR: a build was interrupted while putting
+// its files in place; build into DIR again\n" when `dir` holds a journal or
+// a rolled-back journal: its files are then some of one build and some of
+// another.
+void require_whole_build(const char* program, const std::string& dir);
+
 // Whether `name` is one that a build gives a file of its own in its
 // directory: size1.dic to size64.dic, the levels (word_levels.h), the build
 // record, the journal or the rolled-back journal. A journal names nothing else, and a build removes

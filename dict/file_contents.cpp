@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "errors.h"
+
 int open_input(const std::string& path)
 {
     if (path == "-")
@@ -73,4 +75,14 @@ int read_file_or_input(const std::string& path, std::string& contents)
 int read_file(const std::string& path, std::string& contents)
 {
     return read_opened(open(path.c_str(), O_RDONLY | O_CLOEXEC), contents);
+}
+
+bool read_file_if_there(const char* program, const std::string& path, std::string& contents)
+{
+    const int error = read_file(path, contents);
+    if (error == ENOENT)
+        return false;
+    if (error != 0)
+        fail_with_error(program, path.c_str(), error);
+    return true;
 }

@@ -12,6 +12,12 @@
 // Sets `contents` to the whole file `path`.
 int read_file(const std::string& path, std::string& contents);
 
+// Sets `contents` to the whole file `path` and returns true, or returns
+// false when there is no such file (ENOENT); any other failure ends the
+// run with "PROGRAM: PATH: REASON\n". For the files that a directory may or
+// may not hold beside its dictionary files.
+bool read_file_if_there(const char* program, const std::string& path, std::string& contents);
+
 // Sets `contents` to the whole file `path`, or to all of standard input
 // when `path` is "-".
 int read_file_or_input(const std::string& path, std::string& contents);

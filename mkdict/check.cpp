@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <string_view>
-#include <sys/stat.h>
 #include <unordered_set>
 
 #include "dict/build_record.h"
@@ -60,30 +59,13 @@ static void require_directory(const std::string& dir)
         fail("mkdict: %s: Not a directory\n", dir.c_str());
 }
 
-// Ends the run when a journal in `dir` says that a build was interrupted
-// there: its files are then some of one build and some of another.
-static void require_whole_build(const std::string& dir)
-{
-    for (const char* name : {JOURNAL_NAME, ROLLBACK_NAME}) {
-        struct stat status;
-        if (lstat((dir + "/" + name).c_str(), &status) == 0)
-            fail(
-                "mkdict: %s: a build was interrupted while putting its files in place; build into %s again\n",
-                dir.c_str(), dir.c_str());
-    }
-}
-
 // Reads the build record of `dir` into `files`; false when there is none.
 static bool read_build_record(const std::string& dir, std::vector<RecordedFile>& files)
 {
     const std::string path = dir + "/" + BUILD_RECORD_NAME;
     std::string text;
-    const int error = read_file(path, text);
-    if (error == ENOENT)
+    if (!read_file_if_there("mkdict", path, text))
         return false;
-    errno = error;
-    if (error != 0)
-        fail_with_errno(path);
     if (!parse_build_record(text, files))
         fail("mkdict: %s: not a build record that mkdict wrote\n", path.c_str());
     return true;
@@ -159,7 +141,7 @@ static bool check_levels(const std::string& text, const std::map<int, long>& rec
 void run_check(const CheckOptions& options)
 {
     require_directory(options.dir);
-    require_whole_build(options.dir);
+    require_whole_build("mkdict", options.dir);
     std::vector<RecordedFile> recorded;
     const bool has_record = read_build_record(options.dir, recorded);
     std::printf(ROW_FORMAT, "file", "records", "partial", "bad-sum", "bad-byte", "duplicates");

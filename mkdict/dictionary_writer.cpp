@@ -206,12 +206,8 @@ static void release_signals(const sigset_t& before)
 static bool read_journal(const std::string& path, std::vector<JournalEntry>& entries)
 {
     std::string text;
-    const int error = read_file(path, text);
-    if (error == ENOENT)
+    if (!read_file_if_there("mkdict", path, text))
         return false;
-    errno = error;
-    if (error != 0)
-        fail_with_errno(path);
     if (!parse_journal(text, entries))
         fail("mkdict: %s: not a journal that mkdict wrote; the build it stands for is unknown\n",
              path.c_str());

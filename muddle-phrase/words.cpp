@@ -6,7 +6,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dict/build_record.h"
@@ -259,20 +258,11 @@ static std::vector<std::pair<int, std::string>> build_files(const DictionaryLoca
 {
     const std::string& dir = location.dir;
     std::vector<std::pair<int, std::string>> files = files_in(location);
-    for (const char* name : {JOURNAL_NAME, ROLLBACK_NAME}) {
-        struct stat status;
-        if (lstat((dir + "/" + name).c_str(), &status) == 0)
-            fail("muddle-phrase: %s: a build was interrupted while putting its files in place; build into %s "
-                 "again\n",
-                 dir.c_str(), dir.c_str());
-    }
+    require_whole_build("muddle-phrase", dir);
     const std::string record_path = dir + "/" + BUILD_RECORD_NAME;
     std::string text;
-    const int error = read_file(record_path, text);
-    if (error == ENOENT)
+    if (!read_file_if_there("muddle-phrase", record_path, text))
         return files;
-    if (error != 0)
-        fail_on(record_path, error);
     std::vector<RecordedFile> recorded;
     if (!parse_build_record(text, recorded))
         fail("muddle-phrase: %s: not a build record that mkdict wrote\n", record_path.c_str());
@@ -290,11 +280,8 @@ static bool read_levels(const std::string& dir, WordLevels& levels)
 {
     const std::string path = dir + "/" + LEVELS_NAME;
     std::string text;
-    const int error = read_file(path, text);
-    if (error == ENOENT)
+    if (!read_file_if_there("muddle-phrase", path, text))
         return false;
-    if (error != 0)
-        fail_on(path, error);
     if (!levels.parse(text))
         fail("muddle-phrase: %s: not a levels file that mkdict wrote\n", path.c_str());
     return true;
