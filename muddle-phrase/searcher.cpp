@@ -45,8 +45,7 @@ class Searcher {
     void now_and_then();
     void emit(int n);
     void count_anagrams(int n);
-    void expand(int n, int i, int lowest);
-    void expand_best(int n, int i, int lowest, std::uint32_t level);
+    template <bool BEST> void expand(int n, int i, int lowest, std::uint32_t level);
     std::size_t line_text(int n);
     void write_line(int n);
     void hand_on(bool finished);
@@ -242,12 +241,12 @@ void Searcher::emit(int n)
         for (int i = 0; i < n; ++i)
             level = std::max(level, ix_.lowest_level[path_[i]]);
         if (best_->wanted(level, part_, position_))
-            expand_best(n, 0, 0, 0);
+            expand<true>(n, 0, 0, 0);
         return;
     }
     if (piece_.count == 0)
         piece_.since = Clock::now();
-    expand(n, 0, 0);
+    expand<false>(n, 0, 0, 0);
     if (piece_.lines.size() >= OrderedOutput::PIECE_BYTES)
         hand_on(false);
 }
@@ -304,11 +303,19 @@ void Searcher::count_anagrams(int n)
 }
 
 // Chooses the word of step i onward: of a run of equal signatures, in
-// ascending order of rank, so that each multiset of words comes once.
-void Searcher::expand(int n, int i, int lowest)
+// ascending order of rank, so that each multiset of words comes once. For
+// --best (BEST), `level` is the highest level of chosen_[0..i), and a line
+// goes to the best lines kept instead of the output.
+template <bool BEST> void Searcher::expand(int n, int i, int lowest, std::uint32_t level)
 {
     if (i == n) {
-        write_line(n);
+        if constexpr (BEST) {
+            const std::uint64_t position = position_++;
+            if (best_->wanted(level, part_, position))
+                best_->add({level, part_, position, std::string(text_.data(), line_text(n))});
+        } else {
+            write_line(n);
+        }
         return;
     }
     const int s = path_[i];
@@ -317,27 +324,8 @@ void Searcher::expand(int n, int i, int lowest)
     const bool same_next = i + 1 < n && path_[i + 1] == s;
     for (int k = lowest; k < count; ++k) {
         chosen_[i] = ranks[k];
-        expand(n, i + 1, same_next ? k : 0);
-    }
-}
-
-// expand() for --best: `level`, the highest level of chosen_[0..i).
-void Searcher::expand_best(int n, int i, int lowest, std::uint32_t level)
-{
-    if (i == n) {
-        const std::uint64_t position = position_++;
-        if (best_->wanted(level, part_, position))
-            best_->add({level, part_, position, std::string(text_.data(), line_text(n))});
-        return;
-    }
-    const int s = path_[i];
-    const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
-    const int count = ix_.word_count[s];
-    const bool same_next = i + 1 < n && path_[i + 1] == s;
-    for (int k = lowest; k < count; ++k) {
-        chosen_[i] = ranks[k];
-        expand_best(n, i + 1, same_next ? k : 0,
-                    std::max(level, ix_.level_of_rank[static_cast<std::size_t>(ranks[k])]));
+        expand<BEST>(n, i + 1, same_next ? k : 0,
+                     BEST ? std::max(level, ix_.level_of_rank[static_cast<std::size_t>(ranks[k])]) : 0);
     }
 }
 
