@@ -14,16 +14,21 @@ static int wake_write_fd = -1;
 
 static const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
+static void handle_stop_signals(void (*handler)(int))
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (int s : STOP_SIGNALS)
+        sigaction(s, &action, nullptr);
+}
+
 static void note_signal(int signal)
 {
     const int saved_errno = errno;
     caught_signal.store(signal, std::memory_order_relaxed);
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int s : STOP_SIGNALS)
-        sigaction(s, &action, nullptr);
+    handle_stop_signals(SIG_DFL);
     wake_watcher();
     errno = saved_errno;
 }
@@ -50,12 +55,7 @@ void catch_signals()
 {
     // Without the pipe, the watcher wakes now and then instead.
     (void)open_wake_pipe();
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    for (int s : STOP_SIGNALS)
-        sigaction(s, &action, nullptr);
+    handle_stop_signals(note_signal);
     std::signal(SIGPIPE, SIG_IGN);
 }
 
