@@ -113,6 +113,23 @@ TEST(OrderedOutput, WritesPartsInOrderWhateverTheirPieces)
     EXPECT_TRUE(captured.text() == expected) << "the parts came out of order";
 }
 
+// Watches `out` while a producer hands on pieces, `handed` of them so far,
+// until it has handed on `all` or has stopped for a while; the most lines
+// held meanwhile.
+template <typename Count>
+std::size_t most_held_while_handing_on(const OrderedOutput& out, const std::atomic<Count>& handed, Count all)
+{
+    std::size_t most_held = 0;
+    Count seen = 0;
+    for (int quiet = 0; quiet < 40 && handed < all; ++quiet) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        most_held = std::max(most_held, out.held_bytes());
+        if (handed != seen)
+            seen = handed, quiet = 0;
+    }
+    return std::max(most_held, out.held_bytes());
+}
+
 // While an earlier part is open, the lines held for later parts grow to
 // the bound and at most one piece past it: then the thread that hands them
 // on waits, until the part at the head is written.
@@ -141,16 +158,7 @@ TEST(OrderedOutput, HoldsNoMoreThanTheBoundAndOnePiece)
                 ++handed;
             }
         });
-        // Until the producer has handed on all it may, or long after it
-        // has stopped handing on.
-        std::size_t seen = 0;
-        for (int quiet = 0; quiet < 40 && handed < parts - 1; ++quiet) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            most_held = std::max(most_held, out.held_bytes());
-            if (handed != seen)
-                seen = handed, quiet = 0;
-        }
-        most_held = std::max(most_held, out.held_bytes());
+        most_held = most_held_while_handing_on(out, handed, parts - 1);
         handed_before_head = handed.load();
         Piece head{lines_of(0, 0, 10), 10, Clock::now()};
         EXPECT_TRUE(out.hand_on(0, head, true));
@@ -193,14 +201,7 @@ TEST(OrderedOutput, UnfinishedLaterPartWaitsAtTheBound)
                 ++handed;
             }
         });
-        int seen = 0;
-        for (int quiet = 0; quiet < 40 && handed < pieces; ++quiet) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            most_held = std::max(most_held, out.held_bytes());
-            if (handed != seen)
-                seen = handed, quiet = 0;
-        }
-        most_held = std::max(most_held, out.held_bytes());
+        most_held = most_held_while_handing_on(out, handed, pieces);
         handed_before_head = handed.load();
         Piece head{lines_of(0, 0, 10), 10, Clock::now()};
         if (!out.hand_on(0, head, true))
