@@ -39,14 +39,12 @@ void print_contain_words(const PhraseSearch& search, const Index& ix)
 void run_search(const PhraseSearch& search)
 {
     const Index ix = build_index(search);
-    int letter_count = 0;
-    for (int c : search.letters)
-        letter_count += c;
+    const int letter_count = letter_total(search.letters);
     if (letter_count == 0) {
         print_contain_words(search, ix);
         return;
     }
-    const int most_words = std::min(search.max_words - static_cast<int>(search.contain.size()), letter_count);
+    const int most_words = search.max_words - static_cast<int>(search.contain.size());
     const Packed letters = ix.pack(search.letters);
     const Parts parts =
         cut_parts(ix, letters, letter_count, most_words, static_cast<std::size_t>(search.threads));
@@ -59,7 +57,7 @@ void run_search(const PhraseSearch& search)
     // The search recurses once a step, and each word found once a step
     // more: the stack need not be the system's default, whose address
     // space would be taken many times over by many threads.
-    const std::size_t steps = static_cast<std::size_t>(std::min(search.max_words, letter_count)) + 2;
+    const std::size_t steps = static_cast<std::size_t>(search.max_words) + 2;
     const std::size_t stack_bytes = (1 << 20) + steps * 2048;
     std::unique_ptr<BestPool> best;
     if (search.best >= 0)

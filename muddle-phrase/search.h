@@ -14,7 +14,9 @@ struct PhraseSearch {
     std::vector<std::string> words;    // each once, all spelled from `letters`
     std::vector<std::uint32_t> levels; // per word of `words`, or empty for all of level 0
     std::vector<std::string> contain;  // printed in every anagram
-    int max_words;                     // most words in an anagram, `contain` included
+    int max_words;                     // most words in an anagram, `contain` included; at most
+                                       // contain.size() + the letters', so that memory does
+                                       // not grow with it
     long long limit;                   // most anagrams, -1 for all
     bool count_only;                   // print how many there are instead
     long long best = -1;               // print only this many, the best first; -1 for all in order

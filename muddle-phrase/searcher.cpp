@@ -97,19 +97,10 @@ void DeadEnds::add(const Packed& k)
     keys_[h] = k;
 }
 
-// The most words an anagram of `search` can have: each word takes a
-// letter at least, whatever --max-words allows.
-std::size_t most_words(const PhraseSearch& search, int letter_count)
-{
-    const std::size_t contain = search.contain.size();
-    return std::min(static_cast<std::size_t>(search.max_words),
-                    static_cast<std::size_t>(letter_count) + contain);
-}
-
 // The longest line an anagram of `search` can have.
-std::size_t line_bytes(const PhraseSearch& search, int letter_count)
+std::size_t line_bytes(const PhraseSearch& search)
 {
-    std::size_t bytes = most_words(search, letter_count) + 1;
+    std::size_t bytes = static_cast<std::size_t>(search.max_words) + 1;
     for (int c : search.letters)
         bytes += static_cast<std::size_t>(c);
     for (const std::string& word : search.contain)
@@ -120,8 +111,8 @@ std::size_t line_bytes(const PhraseSearch& search, int letter_count)
 Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
                    int letter_count, OrderedOutput& out, BestPool* best)
     : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count), out_(out),
-      path_(most_words(search, letter_count) + 1), chosen_(path_.size()),
-      line_(path_.size() + search.contain.size()), text_(line_bytes(search, letter_count)),
+      path_(static_cast<std::size_t>(search.max_words) + 1), chosen_(path_.size()),
+      line_(path_.size() + search.contain.size()), text_(line_bytes(search)),
       best_(best != nullptr ? best->make_lines() : nullptr)
 {
 }
