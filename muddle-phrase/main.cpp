@@ -203,10 +203,12 @@ int main(int argc, char** argv)
     // grows with the words it may hold.
     search.max_words =
         std::min(options.max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters));
-    LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
+    const int most_words = search.max_words - static_cast<int>(options.contain.size());
+    LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound, most_words)
                                                     : word_list_words(options.word_lists, bound);
     search.words = std::move(found.words);
     search.levels = std::move(found.levels);
+    search.picked = std::move(found.picked);
     catch_signals();
     run_search(search);
     return 0;

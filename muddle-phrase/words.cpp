@@ -14,6 +14,7 @@
 #include "dict/errors.h"
 #include "dict/file_contents.h"
 #include "dict/records.h"
+#include "dict/signature_file.h"
 #include "dict/word_collector.h"
 #include "dict/word_levels.h"
 
@@ -251,10 +252,12 @@ static std::vector<std::pair<int, std::string>> files_in(const DictionaryLocatio
 }
 
 // The dictionary files of the build that `dir` holds: those its build
-// record lists, when mkdict wrote one, else every sizeN.dic there is. A
+// record lists, when mkdict wrote one, else every sizeN.dic there is;
+// `recorded` is set to the record's list, or left empty. A
 // build interrupted while it put its files in place ends the run: its
 // files are some of one build and some of another.
-static std::vector<std::pair<int, std::string>> build_files(const DictionaryLocation& location)
+static std::vector<std::pair<int, std::string>> build_files(const DictionaryLocation& location,
+                                                            std::vector<RecordedFile>& recorded)
 {
     const std::string& dir = location.dir;
     std::vector<std::pair<int, std::string>> files = files_in(location);
@@ -263,7 +266,6 @@ static std::vector<std::pair<int, std::string>> build_files(const DictionaryLoca
     std::string text;
     if (!read_file_if_there("muddle-phrase", record_path, text))
         return files;
-    std::vector<RecordedFile> recorded;
     if (!parse_build_record(text, recorded))
         fail("muddle-phrase: %s: not a build record that mkdict wrote\n", record_path.c_str());
     files.clear();
@@ -287,14 +289,228 @@ static bool read_levels(const std::string& dir, WordLevels& levels)
     return true;
 }
 
-LeveledWords dictionary_words(const std::string& given_dir, const WordBound& bound)
+// The letter counts of `letters` as the signature file keeps them, 'a' in
+// the low byte of the first word; counts above 127, more than any word
+// holds, as 127, so that a count never reaches the top bit of its byte.
+static void alphabetical_counts(const LetterCounts& letters, std::uint64_t* into)
+{
+    for (int i = 0; i < 4; ++i)
+        into[i] = 0;
+    for (int c = 0; c < ALPHABET_SIZE; ++c)
+        into[c / 8] |= static_cast<std::uint64_t>(std::min(letters[c], 127)) << (c % 8 * 8);
+}
+
+// Whether counts `have` hold counts `part`, each below 128.
+static bool holds(const std::uint64_t* have, const std::uint64_t* part)
+{
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    std::uint64_t bad = 0;
+    for (int i = 0; i < 4; ++i)
+        bad |= ~((have[i] | HIGH) - part[i]) & HIGH;
+    return bad == 0;
+}
+
+// The sum of the counts: at most 64 * 26 for a word's, 127 * 26 for a phrase's.
+static int count_sum(const std::uint64_t* counts)
+{
+    int sum = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 8; ++b)
+            sum += static_cast<int>(counts[i] >> (8 * b) & 0xff);
+    return sum;
+}
+
+// Adds signature `s` of `length` letters, with those of its words that
+// `bound` lets through, to `picked`; false when none is. A signature
+// whose counts are not of its length, or whose words are not in the file,
+// makes `broken` true.
+static bool add_signature(const SignatureFile& file, std::uint32_t s, int length, const WordBound& bound,
+                          const std::vector<std::array<std::uint64_t, 4>>& excluded, PickedSignatures& picked,
+                          bool& broken)
+{
+    if (file.lowest_level(s) > bound.max_level)
+        return false;
+    std::uint64_t counts[4];
+    file.counts(s, counts);
+    if (count_sum(counts) != length || (counts[3] >> 16) != 0) {
+        broken = true;
+        return false;
+    }
+    bool may_exclude = false;
+    for (const std::array<std::uint64_t, 4>& key : excluded)
+        may_exclude = may_exclude || std::equal(key.begin(), key.end(), counts);
+    std::uint32_t first = 0, end = 0;
+    if (!file.word_span(s, first, end)) {
+        broken = true;
+        return false;
+    }
+    const std::size_t before = picked.words.size();
+    for (std::uint32_t i = first; i < end; ++i) {
+        std::uint32_t w = 0;
+        const char* text = nullptr;
+        if (!file.signature_word(i, w) || (text = file.word_text(w, length)) == nullptr) {
+            broken = true;
+            break;
+        }
+        if (file.word_level(w) > bound.max_level)
+            continue;
+        if (may_exclude &&
+            std::find(bound.exclude.begin(), bound.exclude.end(),
+                      std::string(text, static_cast<std::size_t>(length))) != bound.exclude.end())
+            continue;
+        picked.words.push_back(w);
+    }
+    if (broken || picked.words.size() == before) {
+        picked.words.resize(before);
+        return false;
+    }
+    picked.signatures.push_back(s);
+    picked.lengths.push_back(length);
+    picked.word_start.push_back(static_cast<std::uint32_t>(picked.words.size()));
+    return true;
+}
+
+// Keeps the signatures of `picked` for which only one anagram of one or two
+// words uses them: those whose letters are all of `letters`, or whose rest
+// is another signature picked. `lengths` holds the length of each.
+static void keep_pairs(const SignatureFile& file, const std::uint64_t* letters, PickedSignatures& picked,
+                       std::vector<int>& lengths)
+{
+    PickedSignatures kept;
+    kept.word_start.push_back(0);
+    std::vector<int> kept_lengths;
+    for (std::size_t i = 0; i < picked.signatures.size(); ++i) {
+        std::uint64_t rest[4];
+        file.counts(picked.signatures[i], rest);
+        for (int k = 0; k < 4; ++k)
+            rest[k] = letters[k] - rest[k];
+        bool keep = rest[0] == 0 && rest[1] == 0 && rest[2] == 0 && rest[3] == 0;
+        if (!keep) {
+            const long t = file.find(rest);
+            keep = t >= 0 && std::binary_search(picked.signatures.begin(), picked.signatures.end(),
+                                                static_cast<std::uint32_t>(t));
+        }
+        if (!keep)
+            continue;
+        kept.signatures.push_back(picked.signatures[i]);
+        kept.words.insert(kept.words.end(), picked.words.begin() + picked.word_start[i],
+                          picked.words.begin() + picked.word_start[i + 1]);
+        kept.word_start.push_back(static_cast<std::uint32_t>(kept.words.size()));
+        kept_lengths.push_back(lengths[i]);
+    }
+    picked.signatures = std::move(kept.signatures);
+    picked.word_start = std::move(kept.word_start);
+    picked.words = std::move(kept.words);
+    lengths = std::move(kept_lengths);
+}
+
+// Puts the signatures of `picked`, each of length `lengths`, in order of
+// their first word within a length: the order of the file, unless the
+// bound has left out a first word.
+static void order_by_first_word(PickedSignatures& picked, const std::vector<int>& lengths)
+{
+    const auto first = [&](std::size_t i) { return picked.words[picked.word_start[i]]; };
+    std::vector<std::size_t> order(picked.signatures.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto before = [&](std::size_t a, std::size_t b) {
+        return lengths[a] != lengths[b] ? lengths[a] > lengths[b] : first(a) < first(b);
+    };
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return;
+    std::sort(order.begin(), order.end(), before);
+    PickedSignatures sorted;
+    sorted.word_start.push_back(0);
+    for (const std::size_t i : order) {
+        sorted.signatures.push_back(picked.signatures[i]);
+        sorted.words.insert(sorted.words.end(), picked.words.begin() + picked.word_start[i],
+                            picked.words.begin() + picked.word_start[i + 1]);
+        sorted.word_start.push_back(static_cast<std::uint32_t>(sorted.words.size()));
+    }
+    picked.signatures = std::move(sorted.signatures);
+    picked.word_start = std::move(sorted.word_start);
+    picked.words = std::move(sorted.words);
+}
+
+// The signatures of `file` that an anagram of the letters of `bound` in at
+// most `most_words` words may use, each with its words within `bound`; null
+// when the file contradicts itself. Signatures are passed over a length at a
+// time, then by the letters they hold and hold twice, and only those left
+// are read: for one word, the one signature of all the letters is looked
+// up; for two, a signature is kept when the rest of the letters is one too,
+// or it is all of them.
+static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<const SignatureFile> file,
+                                                               const WordBound& bound, int most_words)
+{
+    auto picked = std::make_shared<PickedSignatures>();
+    picked->word_start.push_back(0);
+    std::uint64_t letters[4];
+    alphabetical_counts(bound.letters, letters);
+    const int total = letter_total(bound.letters);
+    const int shortest = std::max(bound.min_length, 1);
+    const int longest = std::min({bound.max_length, total, MAX_DICTIONARY_LENGTH});
+    std::vector<std::array<std::uint64_t, 4>> excluded;
+    for (const std::string& word : bound.exclude) {
+        std::array<std::uint64_t, 4> key{};
+        for (const char c : word)
+            if (c >= 'a' && c <= 'z')
+                key[static_cast<std::size_t>(c - 'a') / 8] += std::uint64_t{1} << ((c - 'a') % 8 * 8);
+        excluded.push_back(key);
+    }
+    bool broken = false;
+    if (most_words == 1) {
+        const long s = file->find(letters);
+        if (s >= 0 && total >= shortest && total <= longest &&
+            static_cast<std::uint32_t>(s) >= file->signatures_from(total) &&
+            static_cast<std::uint32_t>(s) < file->signatures_end(total))
+            add_signature(*file, static_cast<std::uint32_t>(s), total, bound, excluded, *picked, broken);
+        picked->file = std::move(file);
+        return broken ? nullptr : picked;
+    }
+    std::uint32_t present = 0, twice = 0;
+    for (int c = 0; c < ALPHABET_SIZE; ++c) {
+        present |= (bound.letters[c] > 0 ? 1u : 0u) << c;
+        twice |= (bound.letters[c] > 1 ? 1u : 0u) << c;
+    }
+    for (int length = longest; length >= shortest && !broken; --length) {
+        const std::uint32_t end = file->signatures_end(length);
+        for (std::uint32_t s = file->signatures_from(length); s < end; ++s) {
+            if ((file->mask(s) & ~present) != 0 || (file->twice_mask(s) & ~twice) != 0)
+                continue;
+            std::uint64_t counts[4];
+            file->counts(s, counts);
+            if (!holds(letters, counts) || !add_signature(*file, s, length, bound, excluded, *picked, broken))
+                continue;
+            for (std::uint32_t mask = file->mask(s); mask != 0; mask &= mask - 1)
+                ++picked->holding[static_cast<std::size_t>(__builtin_ctz(mask))];
+        }
+    }
+    if (broken)
+        return nullptr;
+    if (most_words == 2)
+        keep_pairs(*file, letters, *picked, picked->lengths);
+    order_by_first_word(*picked, picked->lengths);
+    picked->file = std::move(file);
+    return picked;
+}
+
+LeveledWords dictionary_words(const std::string& given_dir, const WordBound& bound, int most_words)
 {
     const DictionaryLocation location = given_dir.empty()
                                             ? phrase_dictionary_location()
                                             : DictionaryLocation{given_dir, DictionarySource::COMMAND_LINE};
-    std::vector<std::pair<int, std::string>> files = build_files(location);
+    std::vector<RecordedFile> recorded;
+    std::vector<std::pair<int, std::string>> files = build_files(location, recorded);
     if (files.empty())
         fail("muddle-phrase: %s: no dictionary files (size2.dic, size3.dic, ...)\n", location.dir.c_str());
+    if (most_words > 0) {
+        if (std::shared_ptr<const SignatureFile> file = SignatureFile::open_trusted(location.dir, recorded)) {
+            LeveledWords picked;
+            picked.picked = pick_signatures(std::move(file), bound, most_words);
+            if (picked.picked != nullptr)
+                return picked;
+        }
+    }
     std::sort(files.begin(), files.end());
     const int longest = std::min(bound.max_length, letter_total(bound.letters));
     WordLevels levels;
