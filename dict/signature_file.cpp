@@ -59,9 +59,10 @@ void put64(std::string& out, std::size_t at, std::uint64_t value)
 
 std::uint64_t get64(const unsigned char* at)
 {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | at[i];
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        value = __builtin_bswap64(value);
     return value;
 }
 
@@ -124,13 +125,17 @@ struct Signature {
 
 } // namespace
 
+// A mix in which every bit of `x` moves every bit of the result.
+static std::uint64_t mixed(std::uint64_t x)
+{
+    x = (x ^ (x >> 33)) * 0xff51afd7ed558ccdULL;
+    x = (x ^ (x >> 33)) * 0xc4ceb9fe1a85ec53ULL;
+    return x ^ (x >> 33);
+}
+
 std::uint64_t signature_hash(const std::uint64_t* counts)
 {
-    std::uint64_t h = counts[0] * 0x9E3779B97F4A7C15ULL;
-    h = (h ^ counts[1]) * 0xC2B2AE3D27D4EB4FULL;
-    h = (h ^ counts[2]) * 0x9E3779B97F4A7C15ULL;
-    h = (h ^ counts[3]) * 0xC2B2AE3D27D4EB4FULL;
-    return h ^ (h >> 31);
+    return mixed(counts[0] ^ mixed(counts[1] ^ mixed(counts[2] ^ mixed(counts[3]))));
 }
 
 std::string encode_signature_file(const std::vector<SignatureInput>& inputs)
@@ -221,13 +226,6 @@ std::string encode_signature_file(const std::vector<SignatureInput>& inputs)
     for (std::size_t h = 0; h < table_size; ++h)
         put32(out, at[9] + 4 * h, table[h]);
     return out;
-}
-
-std::uint32_t SignatureFile::u32(std::size_t offset, std::size_t index) const
-{
-    const unsigned char* at = bytes_ + offset + 4 * index;
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
 }
 
 bool SignatureFile::read_sections()
@@ -351,12 +349,6 @@ std::vector<std::pair<int, std::uint64_t>> SignatureFile::inputs() const
     for (std::size_t i = 0; i < file_count_; ++i)
         inputs.emplace_back(static_cast<int>(u32(files_, 4 * i)), get64(bytes_ + files_ + 16 * i + 8));
     return inputs;
-}
-
-void SignatureFile::counts(std::uint32_t s, std::uint64_t* into) const
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        into[i] = get64(bytes_ + counts_ + COUNT_BYTES * s + 8 * i);
 }
 
 bool SignatureFile::word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,7 +104,13 @@ class SignatureFile {
     std::uint32_t mask(std::uint32_t s) const { return u32(masks_, 2 * s); }
     std::uint32_t twice_mask(std::uint32_t s) const { return u32(masks_, 2 * s + 1); }
     // The four words of the counts of signature `s`.
-    void counts(std::uint32_t s, std::uint64_t* into) const;
+    void counts(std::uint32_t s, std::uint64_t* into) const
+    {
+        std::memcpy(into, bytes_ + counts_ + 32 * std::size_t{s}, 32);
+        if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+            for (int i = 0; i < 4; ++i)
+                into[i] = __builtin_bswap64(into[i]);
+    }
     std::uint32_t lowest_level(std::uint32_t s) const { return u32(lowest_level_, s); }
     // The words of `s`: [first, end) into signature_word(); false when the
     // file contradicts itself there.
@@ -125,7 +132,14 @@ class SignatureFile {
   private:
     SignatureFile() = default;
     bool read_sections();
-    std::uint32_t u32(std::size_t offset, std::size_t index) const;
+    std::uint32_t u32(std::size_t offset, std::size_t index) const
+    {
+        std::uint32_t value;
+        std::memcpy(&value, bytes_ + offset + 4 * index, sizeof value);
+        if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+            value = __builtin_bswap32(value);
+        return value;
+    }
 
     const unsigned char* bytes_ = nullptr;
     std::size_t size_ = 0;

@@ -142,11 +142,12 @@ static bool check_levels(const std::string& text, const std::map<int, long>& rec
 
 // Prints the line of the signature file, read with `error` into `bytes`,
 // listed in the record as `listed` (null when not): whether it is what
-// mkdict build makes of `contents`, the files read whole. A file of the
-// build that could not be read whole makes it unmatched too.
+// mkdict build makes of `contents`, the files read whole, and of those
+// longer than options.max_length. A file of the build that could not be
+// read whole makes it unmatched too.
 static bool check_signatures(int error, const std::string& bytes, const RecordedFile* listed,
-                             const std::vector<RecordedFile>& recorded,
-                             const std::map<int, std::string>& contents)
+                             const std::vector<RecordedFile>& recorded, std::map<int, std::string>& contents,
+                             const CheckOptions& options)
 {
     if (error == ENOENT) {
         std::printf("%-10s %8s\n", SIGNATURES_NAME, "missing");
@@ -178,6 +179,11 @@ static bool check_signatures(int error, const std::string& bytes, const Recorded
     }
     std::vector<SignatureInput> inputs;
     for (const auto& [length, input] : file->inputs()) {
+        // Longer files than those checked are read for this alone.
+        std::string longer;
+        if (length > options.max_length && contents.count(length) == 0 &&
+            read_file(dictionary_path(options.dir, length), longer) == 0)
+            contents[length] = std::move(longer);
         const auto found = contents.find(length);
         if (found == contents.end() || found->second.size() != input) {
             std::printf("%-10s %s: %s\n", SIGNATURES_NAME, "does not match",
@@ -272,7 +278,9 @@ void run_check(const CheckOptions& options)
     if (listed_signatures != nullptr || (!has_record && signatures_error != ENOENT)) {
         ++checked;
         damaged +=
-            check_signatures(signatures_error, signatures, listed_signatures, recorded, contents) ? 0 : 1;
+            check_signatures(signatures_error, signatures, listed_signatures, recorded, contents, options)
+                ? 0
+                : 1;
     }
     finish_output();
     if (damaged > 0)

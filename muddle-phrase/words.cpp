@@ -376,21 +376,37 @@ static bool add_signature(const SignatureFile& file, std::uint32_t s, int length
 static void keep_pairs(const SignatureFile& file, const std::uint64_t* letters, PickedSignatures& picked,
                        std::vector<int>& lengths)
 {
+    // The counts of the signatures picked, and a table of them: the file's
+    // own table would be looked at all over for rests that are no word.
+    const std::size_t n = picked.signatures.size();
+    std::vector<std::array<std::uint64_t, 4>> keys(n);
+    std::size_t capacity = 16;
+    while (capacity < 2 * n)
+        capacity *= 2;
+    std::vector<std::uint32_t> table(capacity, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        file.counts(picked.signatures[i], keys[i].data());
+        std::size_t h = signature_hash(keys[i].data()) & (capacity - 1);
+        while (table[h] != 0)
+            h = (h + 1) & (capacity - 1);
+        table[h] = static_cast<std::uint32_t>(i + 1);
+    }
+    const auto picked_has = [&](const std::array<std::uint64_t, 4>& key) {
+        for (std::size_t h = signature_hash(key.data()) & (capacity - 1); table[h] != 0;
+             h = (h + 1) & (capacity - 1)) {
+            if (keys[table[h] - 1] == key)
+                return true;
+        }
+        return false;
+    };
     PickedSignatures kept;
     kept.word_start.push_back(0);
     std::vector<int> kept_lengths;
-    for (std::size_t i = 0; i < picked.signatures.size(); ++i) {
-        std::uint64_t rest[4];
-        file.counts(picked.signatures[i], rest);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::array<std::uint64_t, 4> rest;
         for (int k = 0; k < 4; ++k)
-            rest[k] = letters[k] - rest[k];
-        bool keep = rest[0] == 0 && rest[1] == 0 && rest[2] == 0 && rest[3] == 0;
-        if (!keep) {
-            const long t = file.find(rest);
-            keep = t >= 0 && std::binary_search(picked.signatures.begin(), picked.signatures.end(),
-                                                static_cast<std::uint32_t>(t));
-        }
-        if (!keep)
+            rest[static_cast<std::size_t>(k)] = letters[k] - keys[i][static_cast<std::size_t>(k)];
+        if (!(rest == std::array<std::uint64_t, 4>{} || picked_has(rest)))
             continue;
         kept.signatures.push_back(picked.signatures[i]);
         kept.words.insert(kept.words.end(), picked.words.begin() + picked.word_start[i],
