@@ -452,6 +452,52 @@ TEST(MkdictCheck, ReportsAWholeDictionaryAndSucceeds)
     EXPECT_EQ(0, r.status);
 }
 
+struct SignatureDamageCase {
+    const char* name;
+    const char* file; // replaced by `bytes`, or removed when null
+    std::string (*bytes)(const std::string& before);
+    const char* row; // the signatures' line
+};
+
+const SignatureDamageCase SIGNATURE_DAMAGE[] = {
+    // the size kept, so only the contents tell
+    {"a word changed in place", "size3.dic",
+     [](const std::string&) { return dictionary_record("tan") + dictionary_record("ten"); },
+     "mkdict.signatures does not match the dictionary files\n"},
+    {"a letter of the signatures changed", "mkdict.signatures",
+     [](const std::string& before) {
+         std::string after = before;
+         after[after.size() - 1] = 'x'; // the last letter of the last word
+         return after;
+     },
+     "mkdict.signatures does not match the dictionary files\n"},
+    {"not a signature file", "mkdict.signatures",
+     [](const std::string& before) { return std::string(before.size(), 'x'); },
+     "mkdict.signatures not a signature file that mkdict wrote\n"},
+    {"removed", "mkdict.signatures", nullptr, "mkdict.signatures  missing\n"},
+};
+
+TEST(MkdictCheck, ComparesTheSignaturesWithTheFilesByteForByte)
+{
+    for (const SignatureDamageCase& c : SIGNATURE_DAMAGE) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(0, mkdict(dir.path(), {"build", "-m", "3"}, "to\nnet\nten\n").status);
+        if (c.bytes == nullptr)
+            std::filesystem::remove(dir.file(c.file));
+        else
+            write_file(dir.file(c.file), c.bytes(read_file(dir.file(c.file))));
+        const Result r = mkdict(dir.path(), {"check", "-m", "3"});
+        EXPECT_EQ(std::string("file        records  partial  bad-sum bad-byte duplicates\n"
+                              "size2.dic         1        0        0        0          0\n"
+                              "size3.dic         2        0        0        0          0\n") +
+                      c.row,
+                  r.out);
+        EXPECT_EQ("mkdict: .: 1 of 3 files have problems\n", r.err);
+        EXPECT_EQ(1, r.status);
+    }
+}
+
 struct DamageCase {
     const char* name;
     const char* file;  // the file damaged in a whole dictionary

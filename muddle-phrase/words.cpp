@@ -420,34 +420,6 @@ static void keep_pairs(const SignatureFile& file, const std::uint64_t* letters, 
     lengths = std::move(kept_lengths);
 }
 
-// Puts the signatures of `picked`, each of length `lengths`, in order of
-// their first word within a length: the order of the file, unless the
-// bound has left out a first word.
-static void order_by_first_word(PickedSignatures& picked, const std::vector<int>& lengths)
-{
-    const auto first = [&](std::size_t i) { return picked.words[picked.word_start[i]]; };
-    std::vector<std::size_t> order(picked.signatures.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    const auto before = [&](std::size_t a, std::size_t b) {
-        return lengths[a] != lengths[b] ? lengths[a] > lengths[b] : first(a) < first(b);
-    };
-    if (std::is_sorted(order.begin(), order.end(), before))
-        return;
-    std::sort(order.begin(), order.end(), before);
-    PickedSignatures sorted;
-    sorted.word_start.push_back(0);
-    for (const std::size_t i : order) {
-        sorted.signatures.push_back(picked.signatures[i]);
-        sorted.words.insert(sorted.words.end(), picked.words.begin() + picked.word_start[i],
-                            picked.words.begin() + picked.word_start[i + 1]);
-        sorted.word_start.push_back(static_cast<std::uint32_t>(sorted.words.size()));
-    }
-    picked.signatures = std::move(sorted.signatures);
-    picked.word_start = std::move(sorted.word_start);
-    picked.words = std::move(sorted.words);
-}
-
 // The signatures of `file` that an anagram of the letters of `bound` in at
 // most `most_words` words may use, each with its words within `bound`; null
 // when the file contradicts itself. Signatures are passed over a length at a
@@ -505,7 +477,6 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
         return nullptr;
     if (most_words == 2)
         keep_pairs(*file, letters, *picked, picked->lengths);
-    order_by_first_word(*picked, picked->lengths);
     picked->file = std::move(file);
     return picked;
 }

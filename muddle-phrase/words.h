@@ -23,8 +23,7 @@ class SignatureFile;
 
 // The signatures of a dictionary's signature file (dict/signature_file.h)
 // that a search may use, each with the words of it that the bound lets
-// through: signatures longest first and by first word within a length,
-// words ascending, so in the order the search ranks them.
+// through: signatures and words in the order of the file, longest first.
 struct PickedSignatures {
     std::shared_ptr<const SignatureFile> file;
     std::vector<std::uint32_t> signatures;
