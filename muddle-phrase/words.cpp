@@ -310,114 +310,134 @@ static bool holds(const std::uint64_t* have, const std::uint64_t* part)
     return bad == 0;
 }
 
-// The sum of the counts: at most 64 * 26 for a word's, 127 * 26 for a phrase's.
+// The sum of the counts of a word, at most 64 in each of the four words:
+// a multiplication adds up the bytes of each into its top byte.
 static int count_sum(const std::uint64_t* counts)
 {
     int sum = 0;
     for (int i = 0; i < 4; ++i)
-        for (int b = 0; b < 8; ++b)
-            sum += static_cast<int>(counts[i] >> (8 * b) & 0xff);
+        sum += static_cast<int>((counts[i] * 0x0101010101010101ULL) >> 56);
     return sum;
 }
 
-// Adds signature `s` of `length` letters, with those of its words that
-// `bound` lets through, to `picked`; false when none is. A signature
-// whose counts are not of its length, or whose words are not in the file,
-// makes `broken` true.
-static bool add_signature(const SignatureFile& file, std::uint32_t s, int length, const WordBound& bound,
-                          const std::vector<std::array<std::uint64_t, 4>>& excluded, PickedSignatures& picked,
-                          bool& broken)
+// The signatures picked so far, with their counts.
+struct Picking {
+    const SignatureFile& file;
+    const WordBound& bound;
+    std::vector<std::array<std::uint64_t, 4>> excluded; // the counts of each excluded word
+    std::vector<std::array<std::uint64_t, 4>> counts;   // per signature picked
+    bool broken = false;                                // the file contradicts itself
+};
+
+// Appends the words of signature `s`, of `length` letters, that the bound
+// lets through to `words`; how many. A word that is not in the file, or not
+// of the length, makes the picking broken.
+static std::size_t add_words(Picking& picking, std::uint32_t s, int length, const std::uint64_t* counts,
+                             std::vector<std::uint32_t>& words)
 {
-    if (file.lowest_level(s) > bound.max_level)
-        return false;
-    std::uint64_t counts[4];
-    file.counts(s, counts);
-    if (count_sum(counts) != length || (counts[3] >> 16) != 0) {
-        broken = true;
-        return false;
-    }
+    const SignatureFile& file = picking.file;
     bool may_exclude = false;
-    for (const std::array<std::uint64_t, 4>& key : excluded)
+    for (const std::array<std::uint64_t, 4>& key : picking.excluded)
         may_exclude = may_exclude || std::equal(key.begin(), key.end(), counts);
     std::uint32_t first = 0, end = 0;
     if (!file.word_span(s, first, end)) {
-        broken = true;
-        return false;
+        picking.broken = true;
+        return 0;
     }
-    const std::size_t before = picked.words.size();
+    const std::size_t before = words.size();
     for (std::uint32_t i = first; i < end; ++i) {
         std::uint32_t w = 0;
         const char* text = nullptr;
         if (!file.signature_word(i, w) || (text = file.word_text(w, length)) == nullptr) {
-            broken = true;
+            picking.broken = true;
             break;
         }
-        if (file.word_level(w) > bound.max_level)
+        if (file.word_level(w) > picking.bound.max_level ||
+            (may_exclude && std::find(picking.bound.exclude.begin(), picking.bound.exclude.end(),
+                                      std::string_view(text, static_cast<std::size_t>(length))) !=
+                                picking.bound.exclude.end()))
             continue;
-        if (may_exclude &&
-            std::find(bound.exclude.begin(), bound.exclude.end(),
-                      std::string(text, static_cast<std::size_t>(length))) != bound.exclude.end())
-            continue;
-        picked.words.push_back(w);
+        words.push_back(w);
     }
-    if (broken || picked.words.size() == before) {
-        picked.words.resize(before);
+    if (picking.broken)
+        words.resize(before);
+    return words.size() - before;
+}
+
+// Whether signature `s` of `length` letters, whose counts are `counts`, has
+// a word that the bound lets through; a signature whose counts are not of
+// its length makes the picking broken. Its words are read only when one of
+// them may be excluded: its word of the lowest level is let through else.
+static bool has_word(Picking& picking, std::uint32_t s, int length, const std::uint64_t* counts)
+{
+    if (picking.file.lowest_level(s) > picking.bound.max_level)
+        return false;
+    if (count_sum(counts) != length || (counts[3] >> 16) != 0) {
+        picking.broken = true;
         return false;
     }
-    picked.signatures.push_back(s);
-    picked.lengths.push_back(length);
-    picked.word_start.push_back(static_cast<std::uint32_t>(picked.words.size()));
+    for (const std::array<std::uint64_t, 4>& key : picking.excluded) {
+        if (std::equal(key.begin(), key.end(), counts)) {
+            std::vector<std::uint32_t> words;
+            return add_words(picking, s, length, counts, words) > 0;
+        }
+    }
     return true;
 }
 
-// Keeps the signatures of `picked` for which only one anagram of one or two
-// words uses them: those whose letters are all of `letters`, or whose rest
-// is another signature picked. `lengths` holds the length of each.
-static void keep_pairs(const SignatureFile& file, const std::uint64_t* letters, PickedSignatures& picked,
-                       std::vector<int>& lengths)
+static std::uint64_t table_hash(const std::array<std::uint64_t, 4>& key)
 {
-    // The counts of the signatures picked, and a table of them: the file's
-    // own table would be looked at all over for rests that are no word.
+    return (key[0] * 0x9E3779B97F4A7C15ULL) ^ (key[1] * 0xC2B2AE3D27D4EB4FULL) ^
+           (key[2] * 0x165667B19E3779F9ULL) ^ (key[3] * 0x27D4EB2F165667C5ULL);
+}
+
+// Keeps the signatures picked that an anagram of one or two words of
+// `letters` can use: those whose letters are all of them, or whose rest is
+// another signature picked.
+static void keep_pairs(const std::uint64_t* letters, PickedSignatures& picked, Picking& picking)
+{
     const std::size_t n = picked.signatures.size();
-    std::vector<std::array<std::uint64_t, 4>> keys(n);
-    std::size_t capacity = 16;
-    while (capacity < 2 * n)
-        capacity *= 2;
-    std::vector<std::uint32_t> table(capacity, 0);
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * n)
+        ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    const auto slot = [&](const std::array<std::uint64_t, 4>& key) {
+        return static_cast<std::size_t>(table_hash(key) >> (64 - bits)) & mask;
+    };
+    std::vector<std::uint32_t> table(mask + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        file.counts(picked.signatures[i], keys[i].data());
-        std::size_t h = signature_hash(keys[i].data()) & (capacity - 1);
+        std::size_t h = slot(picking.counts[i]);
         while (table[h] != 0)
-            h = (h + 1) & (capacity - 1);
+            h = (h + 1) & mask;
         table[h] = static_cast<std::uint32_t>(i + 1);
     }
     const auto picked_has = [&](const std::array<std::uint64_t, 4>& key) {
-        for (std::size_t h = signature_hash(key.data()) & (capacity - 1); table[h] != 0;
-             h = (h + 1) & (capacity - 1)) {
-            if (keys[table[h] - 1] == key)
+        for (std::size_t h = slot(key); table[h] != 0; h = (h + 1) & mask) {
+            const std::array<std::uint64_t, 4>& at = picking.counts[table[h] - 1];
+            if (at[0] == key[0] && at[1] == key[1] && at[2] == key[2] && at[3] == key[3])
                 return true;
         }
         return false;
     };
-    PickedSignatures kept;
-    kept.word_start.push_back(0);
-    std::vector<int> kept_lengths;
+    std::vector<bool> keep(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::array<std::uint64_t, 4> rest;
-        for (int k = 0; k < 4; ++k)
-            rest[static_cast<std::size_t>(k)] = letters[k] - keys[i][static_cast<std::size_t>(k)];
-        if (!(rest == std::array<std::uint64_t, 4>{} || picked_has(rest)))
-            continue;
-        kept.signatures.push_back(picked.signatures[i]);
-        kept.words.insert(kept.words.end(), picked.words.begin() + picked.word_start[i],
-                          picked.words.begin() + picked.word_start[i + 1]);
-        kept.word_start.push_back(static_cast<std::uint32_t>(kept.words.size()));
-        kept_lengths.push_back(lengths[i]);
+        for (std::size_t k = 0; k < 4; ++k)
+            rest[k] = letters[k] - picking.counts[i][k];
+        keep[i] = rest == std::array<std::uint64_t, 4>{} || picked_has(rest);
     }
-    picked.signatures = std::move(kept.signatures);
-    picked.word_start = std::move(kept.word_start);
-    picked.words = std::move(kept.words);
-    lengths = std::move(kept_lengths);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!keep[i])
+            continue;
+        picked.signatures[kept] = picked.signatures[i];
+        picked.lengths[kept] = picked.lengths[i];
+        picking.counts[kept] = picking.counts[i];
+        ++kept;
+    }
+    picked.signatures.resize(kept);
+    picked.lengths.resize(kept);
+    picking.counts.resize(kept);
 }
 
 // The signatures of `file` that an anagram of the letters of `bound` in at
@@ -426,57 +446,75 @@ static void keep_pairs(const SignatureFile& file, const std::uint64_t* letters, 
 // time, then by the letters they hold and hold twice, and only those left
 // are read: for one word, the one signature of all the letters is looked
 // up; for two, a signature is kept when the rest of the letters is one too,
-// or it is all of them.
+// or it is all of them. Words are read for the signatures kept.
 static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<const SignatureFile> file,
                                                                const WordBound& bound, int most_words)
 {
     auto picked = std::make_shared<PickedSignatures>();
-    picked->word_start.push_back(0);
+    Picking picking{*file, bound, {}, {}};
     std::uint64_t letters[4];
     alphabetical_counts(bound.letters, letters);
     const int total = letter_total(bound.letters);
     const int shortest = std::max(bound.min_length, 1);
     const int longest = std::min({bound.max_length, total, MAX_DICTIONARY_LENGTH});
-    std::vector<std::array<std::uint64_t, 4>> excluded;
     for (const std::string& word : bound.exclude) {
         std::array<std::uint64_t, 4> key{};
         for (const char c : word)
             if (c >= 'a' && c <= 'z')
                 key[static_cast<std::size_t>(c - 'a') / 8] += std::uint64_t{1} << ((c - 'a') % 8 * 8);
-        excluded.push_back(key);
+        picking.excluded.push_back(key);
     }
-    bool broken = false;
+    const auto take = [&](std::uint32_t s, int length, const std::uint64_t* counts) {
+        picked->signatures.push_back(s);
+        picked->lengths.push_back(length);
+        picking.counts.push_back({counts[0], counts[1], counts[2], counts[3]});
+    };
     if (most_words == 1) {
         const long s = file->find(letters);
         if (s >= 0 && total >= shortest && total <= longest &&
             static_cast<std::uint32_t>(s) >= file->signatures_from(total) &&
-            static_cast<std::uint32_t>(s) < file->signatures_end(total))
-            add_signature(*file, static_cast<std::uint32_t>(s), total, bound, excluded, *picked, broken);
-        picked->file = std::move(file);
-        return broken ? nullptr : picked;
-    }
-    std::uint32_t present = 0, twice = 0;
-    for (int c = 0; c < ALPHABET_SIZE; ++c) {
-        present |= (bound.letters[c] > 0 ? 1u : 0u) << c;
-        twice |= (bound.letters[c] > 1 ? 1u : 0u) << c;
-    }
-    for (int length = longest; length >= shortest && !broken; --length) {
-        const std::uint32_t end = file->signatures_end(length);
-        for (std::uint32_t s = file->signatures_from(length); s < end; ++s) {
-            if ((file->mask(s) & ~present) != 0 || (file->twice_mask(s) & ~twice) != 0)
-                continue;
-            std::uint64_t counts[4];
-            file->counts(s, counts);
-            if (!holds(letters, counts) || !add_signature(*file, s, length, bound, excluded, *picked, broken))
-                continue;
-            for (std::uint32_t mask = file->mask(s); mask != 0; mask &= mask - 1)
-                ++picked->holding[static_cast<std::size_t>(__builtin_ctz(mask))];
+            static_cast<std::uint32_t>(s) < file->signatures_end(total) &&
+            has_word(picking, static_cast<std::uint32_t>(s), total, letters))
+            take(static_cast<std::uint32_t>(s), total, letters);
+    } else {
+        std::uint32_t present = 0, twice = 0;
+        for (int c = 0; c < ALPHABET_SIZE; ++c) {
+            present |= (bound.letters[c] > 0 ? 1u : 0u) << c;
+            twice |= (bound.letters[c] > 1 ? 1u : 0u) << c;
         }
+        for (int length = longest; length >= shortest && !picking.broken; --length) {
+            const std::uint32_t end = file->signatures_end(length);
+            for (std::uint32_t s = file->signatures_from(length); s < end; ++s) {
+                const std::uint32_t mask = file->mask(s);
+                if ((mask & ~present) != 0 || (file->twice_mask(s) & ~twice) != 0)
+                    continue;
+                std::uint64_t counts[4];
+                file->counts(s, counts);
+                if (!holds(letters, counts) || !has_word(picking, s, length, counts))
+                    continue;
+                take(s, length, counts);
+                for (std::uint32_t m = mask; m != 0; m &= m - 1)
+                    ++picked->holding[static_cast<std::size_t>(__builtin_ctz(m))];
+            }
+        }
+        if (most_words == 2 && !picking.broken)
+            keep_pairs(letters, *picked, picking);
     }
-    if (broken)
+    picked->word_start.push_back(0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < picked->signatures.size() && !picking.broken; ++i) {
+        if (add_words(picking, picked->signatures[i], picked->lengths[i], picking.counts[i].data(),
+                      picked->words) == 0)
+            continue;
+        picked->signatures[kept] = picked->signatures[i];
+        picked->lengths[kept] = picked->lengths[i];
+        picked->word_start.push_back(static_cast<std::uint32_t>(picked->words.size()));
+        ++kept;
+    }
+    if (picking.broken)
         return nullptr;
-    if (most_words == 2)
-        keep_pairs(*file, letters, *picked, picked->lengths);
+    picked->signatures.resize(kept);
+    picked->lengths.resize(kept);
     picked->file = std::move(file);
     return picked;
 }
