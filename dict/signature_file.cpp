@@ -319,6 +319,9 @@ std::shared_ptr<const SignatureFile> SignatureFile::open_trusted(const std::stri
     const bool closed = close(fd) == 0;
     if (map == MAP_FAILED)
         return nullptr;
+    // A start reads a small part of the file: mapped by huge pages, each
+    // look would make megabytes of it resident.
+    madvise(map, static_cast<std::size_t>(listed_bytes), MADV_NOHUGEPAGE);
     std::shared_ptr<SignatureFile> file(new SignatureFile());
     file->bytes_ = static_cast<const unsigned char*>(map);
     file->size_ = static_cast<std::size_t>(listed_bytes);
