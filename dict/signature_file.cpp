@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -228,9 +229,34 @@ std::string encode_signature_file(const std::vector<SignatureInput>& inputs)
     return out;
 }
 
+void SignatureFile::read_from_file(std::size_t offset, void* into, std::size_t n) const
+{
+    if (offset + n <= head_.size()) {
+        std::memcpy(into, head_.data() + offset, n);
+        return;
+    }
+    auto* to = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd_, to + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            failed_ = true;
+            std::memset(to + done, 0, n - done);
+            return;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+}
+
 bool SignatureFile::read_sections()
 {
-    if (size_ < HEADER_BYTES || std::memcmp(bytes_, MAGIC, sizeof MAGIC) != 0)
+    unsigned char magic[sizeof MAGIC];
+    if (size_ < HEADER_BYTES)
+        return false;
+    read(0, magic, sizeof magic);
+    if (std::memcmp(magic, MAGIC, sizeof MAGIC) != 0)
         return false;
     file_count_ = u32(sizeof MAGIC, 0);
     signature_count_ = u32(sizeof MAGIC, 1);
@@ -243,6 +269,14 @@ bool SignatureFile::read_sections()
         layout(file_count_, signature_count_, word_count_, std::uint64_t{1} << table_bits_);
     if (at[10] > size_)
         return false;
+    if (bytes_ == nullptr) {
+        // The sizes and lists that every run reads, at one read.
+        std::string head(at[3], '\0');
+        read_from_file(0, &head[0], head.size());
+        head_ = std::move(head);
+        if (failed_)
+            return false;
+    }
     files_ = at[0];
     signature_from_ = at[1];
     word_from_ = at[2];
@@ -289,8 +323,8 @@ static bool has_size(const std::string& path, std::uint64_t bytes)
            static_cast<std::uint64_t>(status.st_size) == bytes;
 }
 
-std::shared_ptr<const SignatureFile> SignatureFile::open_trusted(const std::string& dir,
-                                                                 const std::vector<RecordedFile>& recorded)
+std::shared_ptr<const SignatureFile>
+SignatureFile::open_trusted(const std::string& dir, const std::vector<RecordedFile>& recorded, bool whole)
 {
     std::uint64_t listed_bytes = 0;
     std::vector<std::pair<int, std::uint64_t>> wanted; // the record's inputs, by name
@@ -305,28 +339,26 @@ std::shared_ptr<const SignatureFile> SignatureFile::open_trusted(const std::stri
             wanted.emplace_back(length_from_name(file.name), file.bytes);
         }
     }
-    if (!listed)
+    if (!listed || listed_bytes == 0)
         return nullptr;
     const std::string path = dir + "/" + SIGNATURES_NAME;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::shared_ptr<SignatureFile> file(new SignatureFile());
+    file->fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd_ < 0)
         return nullptr;
     struct stat status;
-    void* map = MAP_FAILED;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<std::uint64_t>(status.st_size) == listed_bytes && listed_bytes > 0)
-        map = mmap(nullptr, static_cast<std::size_t>(listed_bytes), PROT_READ, MAP_PRIVATE, fd, 0);
-    const bool closed = close(fd) == 0;
-    if (map == MAP_FAILED)
+    if (fstat(file->fd_, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) != listed_bytes)
         return nullptr;
-    // A start reads a small part of the file: mapped by huge pages, each
-    // look would make megabytes of it resident.
-    madvise(map, static_cast<std::size_t>(listed_bytes), MADV_NOHUGEPAGE);
-    std::shared_ptr<SignatureFile> file(new SignatureFile());
-    file->bytes_ = static_cast<const unsigned char*>(map);
     file->size_ = static_cast<std::size_t>(listed_bytes);
-    file->mapped_ = true;
-    if (!closed || !file->read_sections())
+    if (whole) {
+        void* map = mmap(nullptr, file->size_, PROT_READ, MAP_PRIVATE, file->fd_, 0);
+        if (map == MAP_FAILED)
+            return nullptr;
+        file->bytes_ = static_cast<const unsigned char*>(map);
+        file->mapped_ = true;
+    }
+    if (!file->read_sections())
         return nullptr;
     std::vector<std::pair<int, std::uint64_t>> inputs = file->inputs();
     std::sort(inputs.begin(), inputs.end());
@@ -342,15 +374,22 @@ std::shared_ptr<const SignatureFile> SignatureFile::open_trusted(const std::stri
 
 SignatureFile::~SignatureFile()
 {
-    if (mapped_)
-        munmap(const_cast<unsigned char*>(bytes_), size_);
+    // Nothing was written through either: a failure to let go of them
+    // loses nothing, and the run's result stands.
+    if (mapped_ && munmap(const_cast<unsigned char*>(bytes_), size_) != 0)
+        mapped_ = false;
+    if (fd_ >= 0 && close(fd_) != 0)
+        fd_ = -1;
 }
 
 std::vector<std::pair<int, std::uint64_t>> SignatureFile::inputs() const
 {
     std::vector<std::pair<int, std::uint64_t>> inputs;
-    for (std::size_t i = 0; i < file_count_; ++i)
-        inputs.emplace_back(static_cast<int>(u32(files_, 4 * i)), get64(bytes_ + files_ + 16 * i + 8));
+    for (std::size_t i = 0; i < file_count_; ++i) {
+        unsigned char bytes[8];
+        read(files_ + 16 * i + 8, bytes, sizeof bytes);
+        inputs.emplace_back(static_cast<int>(u32(files_, 4 * i)), get64(bytes));
+    }
     return inputs;
 }
 
@@ -367,15 +406,18 @@ bool SignatureFile::signature_word(std::uint32_t i, std::uint32_t& word) const
     return word < word_count_;
 }
 
-const char* SignatureFile::word_text(std::uint32_t w, int length) const
+bool SignatureFile::append_word(std::uint32_t w, int length, std::string& into) const
 {
     if (length < 1 || length > MAX_DICTIONARY_LENGTH)
-        return nullptr;
+        return false;
     const std::uint32_t first = u32(word_from_, 64 - static_cast<std::size_t>(length));
     if (w < first || w >= u32(word_from_, 65 - static_cast<std::size_t>(length)))
-        return nullptr;
-    return reinterpret_cast<const char*>(bytes_) + text_from_[length] +
-           static_cast<std::size_t>(w - first) * static_cast<std::size_t>(length);
+        return false;
+    const std::size_t at = into.size();
+    into.resize(at + static_cast<std::size_t>(length));
+    read(text_from_[length] + static_cast<std::size_t>(w - first) * static_cast<std::size_t>(length),
+         &into[at], static_cast<std::size_t>(length));
+    return true;
 }
 
 long SignatureFile::find(const std::uint64_t* counts) const

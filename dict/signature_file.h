@@ -70,21 +70,24 @@ std::string encode_signature_file(const std::vector<SignatureInput>& inputs);
 // the first) by which the table places a signature.
 std::uint64_t signature_hash(const std::uint64_t* counts);
 
-// A signature file mapped for reading. Its accessors look at the mapped
-// bytes only; numbers read from the file are checked against its sizes
-// before they are used as places, so a damaged file gives wrong words but
-// never a read outside it.
+// A signature file open for reading: mapped whole, or read a few bytes at
+// a time where a run looks at a few places only (a mapping makes whole
+// pages of the page cache resident, up to megabytes each). Its accessors
+// look at the file's bytes only; numbers read from the file are checked
+// against its sizes before they are used as places, so a damaged file
+// gives wrong words but never a read outside it. A read that fails makes
+// failed() true and gives zeros.
 class SignatureFile {
   public:
-    // Maps DIR/mkdict.signatures when it can be trusted to stand for the
-    // build in `dir` whose record lists `recorded`: the record lists the
-    // file at its present size, the file's own list of inputs is that of
-    // the record's dictionary files and levels, each of the recorded size,
-    // and each of those files has that size now. Null otherwise, or when it
-    // cannot be read: the caller reads the dictionary files instead. Reads
-    // no dictionary file.
-    static std::shared_ptr<const SignatureFile> open_trusted(const std::string& dir,
-                                                             const std::vector<RecordedFile>& recorded);
+    // Opens DIR/mkdict.signatures, mapped when `whole`, when it can be
+    // trusted to stand for the build in `dir` whose record lists
+    // `recorded`: the record lists the file at its present size, the
+    // file's own list of inputs is that of the record's dictionary files
+    // and levels, each of the recorded size, and each of those files has
+    // that size now. Null otherwise, or when it cannot be read: the caller
+    // reads the dictionary files instead. Reads no dictionary file.
+    static std::shared_ptr<const SignatureFile>
+    open_trusted(const std::string& dir, const std::vector<RecordedFile>& recorded, bool whole);
 
     // Reads `bytes` as a signature file, which must outlive the result;
     // null when its sections do not fit its size.
@@ -106,7 +109,7 @@ class SignatureFile {
     // The four words of the counts of signature `s`.
     void counts(std::uint32_t s, std::uint64_t* into) const
     {
-        std::memcpy(into, bytes_ + counts_ + 32 * std::size_t{s}, 32);
+        read(counts_ + 32 * std::size_t{s}, into, 32);
         if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
             for (int i = 0; i < 4; ++i)
                 into[i] = __builtin_bswap64(into[i]);
@@ -119,9 +122,9 @@ class SignatureFile {
     // word's.
     bool signature_word(std::uint32_t i, std::uint32_t& word) const;
     std::uint32_t word_level(std::uint32_t w) const { return u32(word_level_, w); }
-    // The letters of word `w`, of `length` letters; null when it is not
-    // of that length.
-    const char* word_text(std::uint32_t w, int length) const;
+    // Appends the letters of word `w`, of `length` letters, to `into`;
+    // false when it is not of that length.
+    bool append_word(std::uint32_t w, int length, std::string& into) const;
 
     // The signature of exactly `counts`, or -1.
     long find(const std::uint64_t* counts) const;
@@ -129,21 +132,36 @@ class SignatureFile {
     // The inputs that the file lists: length (0: levels) and bytes.
     std::vector<std::pair<int, std::uint64_t>> inputs() const;
 
+    // Whether a read of the file failed.
+    bool failed() const { return failed_; }
+
   private:
     SignatureFile() = default;
     bool read_sections();
+    // Copies `n` bytes at `offset`, within the file, to `into`.
+    void read(std::size_t offset, void* into, std::size_t n) const
+    {
+        if (bytes_ != nullptr)
+            std::memcpy(into, bytes_ + offset, n);
+        else
+            read_from_file(offset, into, n);
+    }
+    void read_from_file(std::size_t offset, void* into, std::size_t n) const;
     std::uint32_t u32(std::size_t offset, std::size_t index) const
     {
         std::uint32_t value;
-        std::memcpy(&value, bytes_ + offset + 4 * index, sizeof value);
+        read(offset + 4 * index, &value, sizeof value);
         if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
             value = __builtin_bswap32(value);
         return value;
     }
 
-    const unsigned char* bytes_ = nullptr;
+    const unsigned char* bytes_ = nullptr; // null when read from fd_
     std::size_t size_ = 0;
     bool mapped_ = false;
+    int fd_ = -1;
+    std::string head_; // read from fd_: the sections before the masks
+    mutable bool failed_ = false;
     std::uint32_t file_count_ = 0, signature_count_ = 0, word_count_ = 0, table_bits_ = 0;
     std::size_t files_ = 0, signature_from_ = 0, word_from_ = 0, masks_ = 0, counts_ = 0, first_word_ = 0,
                 lowest_level_ = 0, signature_words_ = 0, word_level_ = 0, table_ = 0, text_ = 0;

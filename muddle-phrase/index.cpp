@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dict/signature_file.h"
 #include "words.h"
 
 namespace {
@@ -217,14 +216,13 @@ Index build_from_words(const PhraseSearch& search)
 Index build_from_picked(const PhraseSearch& search)
 {
     const PickedSignatures& picked = *search.picked;
-    const SignatureFile& file = *picked.file;
     Index ix;
 
     // The ranks of the words picked among themselves: a bit per word of
     // the file, and the bits set before each 64.
-    const std::size_t blocks = (static_cast<std::size_t>(file.words()) + 63) / 64;
+    const std::size_t blocks = (static_cast<std::size_t>(picked.file_words) + 63) / 64;
     std::vector<std::uint64_t> bits(blocks, 0);
-    for (const std::uint32_t w : picked.words)
+    for (const std::uint32_t w : picked.numbers)
         bits[w / 64] |= std::uint64_t{1} << (w % 64);
     std::vector<std::uint32_t> before(blocks + 1, 0);
     for (std::size_t b = 0; b < blocks; ++b)
@@ -235,14 +233,15 @@ Index build_from_picked(const PhraseSearch& search)
     };
     const std::size_t picked_words = before[blocks];
     std::vector<std::string_view> file_words(picked_words);
-    std::vector<std::uint32_t> dictionary_levels(picked_words);
-    for (std::size_t i = 0; i < picked.signatures.size(); ++i) {
+    std::vector<std::uint32_t> file_levels(picked_words);
+    std::size_t letters_at = 0;
+    for (std::size_t i = 0; i + 1 < picked.word_start.size(); ++i) {
+        const std::size_t length = static_cast<std::size_t>(picked.lengths[i]);
         for (std::uint32_t k = picked.word_start[i]; k < picked.word_start[i + 1]; ++k) {
-            const std::uint32_t w = picked.words[k];
-            const std::uint32_t r = dense_rank(w);
-            file_words[r] = std::string_view(file.word_text(w, picked.lengths[i]),
-                                             static_cast<std::size_t>(picked.lengths[i]));
-            dictionary_levels[r] = file.word_level(w);
+            const std::uint32_t r = dense_rank(picked.numbers[k]);
+            file_words[r] = std::string_view(picked.letters.data() + letters_at, length);
+            file_levels[r] = picked.levels[k];
+            letters_at += length;
         }
     }
 
@@ -254,7 +253,7 @@ Index build_from_picked(const PhraseSearch& search)
     std::stable_sort(contain.begin(), contain.end(), [&](std::size_t a, std::size_t b) {
         return by_length_then_alphabet(search.contain[a], search.contain[b]);
     });
-    std::vector<std::size_t> contain_at; // dictionary words before each
+    std::vector<std::size_t> contain_at; // words of the file before each
     for (const std::size_t c : contain) {
         const std::string_view word = search.contain[c];
         contain_at.push_back(static_cast<std::size_t>(
@@ -275,22 +274,21 @@ Index build_from_picked(const PhraseSearch& search)
             break;
         final_rank[r] = static_cast<int>(ix.by_rank.size());
         ix.by_rank.push_back(file_words[r]);
-        ix.level_of_rank.push_back(dictionary_levels[r]);
+        ix.level_of_rank.push_back(file_levels[r]);
     }
-    std::sort(ix.contain_ranks.begin(), ix.contain_ranks.end());
 
     std::vector<Group> groups;
-    groups.reserve(picked.signatures.size());
+    groups.reserve(picked.lengths.size());
     std::vector<int> ranks;
-    ranks.reserve(picked.words.size());
-    for (std::size_t i = 0; i < picked.signatures.size(); ++i) {
+    ranks.reserve(picked.numbers.size());
+    for (std::size_t i = 0; i + 1 < picked.word_start.size(); ++i) {
         Group g{{},
                 picked.lengths[i],
                 static_cast<int>(ranks.size()),
                 static_cast<int>(picked.word_start[i + 1] - picked.word_start[i])};
-        file.counts(picked.signatures[i], g.key.w);
+        std::copy(picked.counts[i].begin(), picked.counts[i].end(), g.key.w);
         for (std::uint32_t k = picked.word_start[i]; k < picked.word_start[i + 1]; ++k)
-            ranks.push_back(final_rank[dense_rank(picked.words[k])]);
+            ranks.push_back(final_rank[dense_rank(picked.numbers[k])]);
         groups.push_back(g);
     }
     place_groups(ix, groups, ranks, picked.holding);

@@ -325,7 +325,6 @@ struct Picking {
     const SignatureFile& file;
     const WordBound& bound;
     std::vector<std::array<std::uint64_t, 4>> excluded; // the counts of each excluded word
-    std::vector<std::array<std::uint64_t, 4>> counts;   // per signature picked
     bool broken = false;                                // the file contradicts itself
 };
 
@@ -333,7 +332,7 @@ struct Picking {
 // lets through to `words`; how many. A word that is not in the file, or not
 // of the length, makes the picking broken.
 static std::size_t add_words(Picking& picking, std::uint32_t s, int length, const std::uint64_t* counts,
-                             std::vector<std::uint32_t>& words)
+                             std::vector<std::uint32_t>& words, PickedSignatures* picked = nullptr)
 {
     const SignatureFile& file = picking.file;
     bool may_exclude = false;
@@ -345,19 +344,24 @@ static std::size_t add_words(Picking& picking, std::uint32_t s, int length, cons
         return 0;
     }
     const std::size_t before = words.size();
+    std::string text;
     for (std::uint32_t i = first; i < end; ++i) {
         std::uint32_t w = 0;
-        const char* text = nullptr;
-        if (!file.signature_word(i, w) || (text = file.word_text(w, length)) == nullptr) {
+        text.clear();
+        if (!file.signature_word(i, w) || !file.append_word(w, length, text)) {
             picking.broken = true;
             break;
         }
-        if (file.word_level(w) > picking.bound.max_level ||
-            (may_exclude && std::find(picking.bound.exclude.begin(), picking.bound.exclude.end(),
-                                      std::string_view(text, static_cast<std::size_t>(length))) !=
+        const std::uint32_t level = file.word_level(w);
+        if (level > picking.bound.max_level ||
+            (may_exclude && std::find(picking.bound.exclude.begin(), picking.bound.exclude.end(), text) !=
                                 picking.bound.exclude.end()))
             continue;
         words.push_back(w);
+        if (picked != nullptr) {
+            picked->letters += text;
+            picked->levels.push_back(level);
+        }
     }
     if (picking.broken)
         words.resize(before);
@@ -391,12 +395,13 @@ static std::uint64_t table_hash(const std::array<std::uint64_t, 4>& key)
            (key[2] * 0x165667B19E3779F9ULL) ^ (key[3] * 0x27D4EB2F165667C5ULL);
 }
 
-// Keeps the signatures picked that an anagram of one or two words of
-// `letters` can use: those whose letters are all of them, or whose rest is
-// another signature picked.
-static void keep_pairs(const std::uint64_t* letters, PickedSignatures& picked, Picking& picking)
+// Keeps the signatures picked, numbered `signatures`, that an anagram of
+// one or two words of `letters` can use: those whose letters are all of
+// them, or whose rest is another signature picked.
+static void keep_pairs(const std::uint64_t* letters, PickedSignatures& picked,
+                       std::vector<std::uint32_t>& signatures)
 {
-    const std::size_t n = picked.signatures.size();
+    const std::size_t n = signatures.size();
     int bits = 4;
     while ((std::size_t{1} << bits) < 2 * n)
         ++bits;
@@ -406,14 +411,14 @@ static void keep_pairs(const std::uint64_t* letters, PickedSignatures& picked, P
     };
     std::vector<std::uint32_t> table(mask + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        std::size_t h = slot(picking.counts[i]);
+        std::size_t h = slot(picked.counts[i]);
         while (table[h] != 0)
             h = (h + 1) & mask;
         table[h] = static_cast<std::uint32_t>(i + 1);
     }
     const auto picked_has = [&](const std::array<std::uint64_t, 4>& key) {
         for (std::size_t h = slot(key); table[h] != 0; h = (h + 1) & mask) {
-            const std::array<std::uint64_t, 4>& at = picking.counts[table[h] - 1];
+            const std::array<std::uint64_t, 4>& at = picked.counts[table[h] - 1];
             if (at[0] == key[0] && at[1] == key[1] && at[2] == key[2] && at[3] == key[3])
                 return true;
         }
@@ -423,21 +428,21 @@ static void keep_pairs(const std::uint64_t* letters, PickedSignatures& picked, P
     for (std::size_t i = 0; i < n; ++i) {
         std::array<std::uint64_t, 4> rest;
         for (std::size_t k = 0; k < 4; ++k)
-            rest[k] = letters[k] - picking.counts[i][k];
+            rest[k] = letters[k] - picked.counts[i][k];
         keep[i] = rest == std::array<std::uint64_t, 4>{} || picked_has(rest);
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keep[i])
             continue;
-        picked.signatures[kept] = picked.signatures[i];
+        signatures[kept] = signatures[i];
         picked.lengths[kept] = picked.lengths[i];
-        picking.counts[kept] = picking.counts[i];
+        picked.counts[kept] = picked.counts[i];
         ++kept;
     }
-    picked.signatures.resize(kept);
+    signatures.resize(kept);
     picked.lengths.resize(kept);
-    picking.counts.resize(kept);
+    picked.counts.resize(kept);
 }
 
 // The signatures of `file` that an anagram of the letters of `bound` in at
@@ -464,10 +469,11 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
                 key[static_cast<std::size_t>(c - 'a') / 8] += std::uint64_t{1} << ((c - 'a') % 8 * 8);
         picking.excluded.push_back(key);
     }
+    std::vector<std::uint32_t> signatures; // per signature picked, its number
     const auto take = [&](std::uint32_t s, int length, const std::uint64_t* counts) {
-        picked->signatures.push_back(s);
+        signatures.push_back(s);
         picked->lengths.push_back(length);
-        picking.counts.push_back({counts[0], counts[1], counts[2], counts[3]});
+        picked->counts.push_back({counts[0], counts[1], counts[2], counts[3]});
     };
     if (most_words == 1) {
         const long s = file->find(letters);
@@ -498,24 +504,24 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
             }
         }
         if (most_words == 2 && !picking.broken)
-            keep_pairs(letters, *picked, picking);
+            keep_pairs(letters, *picked, signatures);
     }
-    picked->word_start.push_back(0);
+    picked->word_start.assign(1, 0);
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < picked->signatures.size() && !picking.broken; ++i) {
-        if (add_words(picking, picked->signatures[i], picked->lengths[i], picking.counts[i].data(),
-                      picked->words) == 0)
+    for (std::size_t i = 0; i < signatures.size() && !picking.broken; ++i) {
+        if (add_words(picking, signatures[i], picked->lengths[i], picked->counts[i].data(), picked->numbers,
+                      picked.get()) == 0)
             continue;
-        picked->signatures[kept] = picked->signatures[i];
         picked->lengths[kept] = picked->lengths[i];
-        picked->word_start.push_back(static_cast<std::uint32_t>(picked->words.size()));
+        picked->counts[kept] = picked->counts[i];
+        picked->word_start.push_back(static_cast<std::uint32_t>(picked->numbers.size()));
         ++kept;
     }
-    if (picking.broken)
+    if (picking.broken || file->failed())
         return nullptr;
-    picked->signatures.resize(kept);
     picked->lengths.resize(kept);
-    picked->file = std::move(file);
+    picked->counts.resize(kept);
+    picked->file_words = file->words();
     return picked;
 }
 
@@ -529,7 +535,9 @@ LeveledWords dictionary_words(const std::string& given_dir, const WordBound& bou
     if (files.empty())
         fail("muddle-phrase: %s: no dictionary files (size2.dic, size3.dic, ...)\n", location.dir.c_str());
     if (most_words > 0) {
-        if (std::shared_ptr<const SignatureFile> file = SignatureFile::open_trusted(location.dir, recorded)) {
+        // One word is one look-up, read without mapping the file.
+        if (std::shared_ptr<const SignatureFile> file =
+                SignatureFile::open_trusted(location.dir, recorded, most_words > 1)) {
             LeveledWords picked;
             picked.picked = pick_signatures(std::move(file), bound, most_words);
             if (picked.picked != nullptr)

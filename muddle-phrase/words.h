@@ -19,20 +19,22 @@ struct WordBound {
     std::uint32_t max_level = UINT32_MAX;
 };
 
-class SignatureFile;
-
 // The signatures of a dictionary's signature file (dict/signature_file.h)
 // that a search may use, each with the words of it that the bound lets
-// through: signatures and words in the order of the file, longest first.
+// through, in the order of the file: longest first.
 struct PickedSignatures {
-    std::shared_ptr<const SignatureFile> file;
-    std::vector<std::uint32_t> signatures;
-    std::vector<std::uint32_t> word_start; // per signature, into words; one more
-    std::vector<std::uint32_t> words;      // word numbers of the file
-    std::vector<int> lengths;              // per signature
+    std::vector<std::array<std::uint64_t, 4>> counts; // per signature, 'a' in the low byte of the first
+    std::vector<int> lengths;                         // per signature
+    std::vector<std::uint32_t> word_start;            // per signature, into the words; one more
+    std::vector<std::uint32_t> numbers;               // per word, in the file: the order of rank
+    std::vector<std::uint32_t> levels;                // per word
+    std::string letters;                              // the words' letters, one after another
+    std::uint32_t file_words = 0;                     // words in the file, all numbers below
     // Per letter, how many signatures the bound lets through hold it: all
     // of them, those that no anagram of the search can use included, so
     // that the search takes letters in the same order as without the file.
+    // Not counted for a search of one word, whose order is that of its
+    // one signature's words.
     std::array<long, ALPHABET_SIZE> holding{};
 };
 
