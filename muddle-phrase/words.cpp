@@ -488,6 +488,14 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
             present |= (bound.letters[c] > 0 ? 1u : 0u) << c;
             twice |= (bound.letters[c] > 1 ? 1u : 0u) << c;
         }
+        // Room for every signature of the lengths: pages never written to
+        // cost nothing, and the lists are not copied as they grow.
+        if (longest >= shortest) {
+            const std::size_t most = file->signatures_end(shortest) - file->signatures_from(longest);
+            signatures.reserve(most);
+            picked->lengths.reserve(most);
+            picked->counts.reserve(most);
+        }
         for (int length = longest; length >= shortest && !picking.broken; --length) {
             const std::uint32_t end = file->signatures_end(length);
             for (std::uint32_t s = file->signatures_from(length); s < end; ++s) {
