@@ -290,8 +290,9 @@ static bool read_levels(const std::string& dir, WordLevels& levels)
 }
 
 // The letter counts of `letters` as the signature file keeps them, 'a' in
-// the low byte of the first word; counts above 127, more than any word
-// holds, as 127, so that a count never reaches the top bit of its byte.
+// the low byte of the first word. The entry allows no count above 127;
+// one would be cut down to 127, so that it never reaches the top bit of
+// its byte.
 static void alphabetical_counts(const LetterCounts& letters, std::uint64_t* into)
 {
     for (int i = 0; i < 4; ++i)
