@@ -311,14 +311,20 @@ static bool holds(const std::uint64_t* have, const std::uint64_t* part)
     return bad == 0;
 }
 
-// The sum of the counts of a word, at most 64 in each of the four words:
-// a multiplication adds up the bytes of each into its top byte.
-static int count_sum(const std::uint64_t* counts)
+// Whether `counts` can be those of a word of `length` letters: no count
+// with its top bit set, none past 'z', adding up to the length. Pairs of
+// bytes are added first, so that the sum of the bytes cannot overflow.
+static bool well_formed(const std::uint64_t* counts, int length)
 {
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL, PAIRS = 0x00FF00FF00FF00FFULL;
     int sum = 0;
-    for (int i = 0; i < 4; ++i)
-        sum += static_cast<int>((counts[i] * 0x0101010101010101ULL) >> 56);
-    return sum;
+    for (int i = 0; i < 4; ++i) {
+        if ((counts[i] & HIGH) != 0)
+            return false;
+        const std::uint64_t pairs = (counts[i] & PAIRS) + (counts[i] >> 8 & PAIRS);
+        sum += static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
+    }
+    return sum == length && (counts[3] >> 16) == 0;
 }
 
 // The signatures picked so far, with their counts.
@@ -375,12 +381,12 @@ static std::size_t add_words(Picking& picking, std::uint32_t s, int length, cons
 // them may be excluded: its word of the lowest level is let through else.
 static bool has_word(Picking& picking, std::uint32_t s, int length, const std::uint64_t* counts)
 {
-    if (picking.file.lowest_level(s) > picking.bound.max_level)
-        return false;
-    if (count_sum(counts) != length || (counts[3] >> 16) != 0) {
+    if (!well_formed(counts, length)) {
         picking.broken = true;
         return false;
     }
+    if (picking.file.lowest_level(s) > picking.bound.max_level)
+        return false;
     for (const std::array<std::uint64_t, 4>& key : picking.excluded) {
         if (std::equal(key.begin(), key.end(), counts)) {
             std::vector<std::uint32_t> words;
@@ -505,6 +511,10 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
                     continue;
                 std::uint64_t counts[4];
                 file->counts(s, counts);
+                if (!well_formed(counts, length)) {
+                    picking.broken = true;
+                    break;
+                }
                 if (!holds(letters, counts) || !has_word(picking, s, length, counts))
                     continue;
                 take(s, length, counts);
