@@ -68,8 +68,8 @@ TEST(SignatureFile, GroupsEachWordOnceAtItsLowestLevel)
                                "size1.dic 7:1\n"
                                "size3.dic 10:1 20:2 30:2\n"
                                "end\n";
-    const std::shared_ptr<const SignatureFile> file =
-        SignatureFile::from_bytes(encode_signature_file({{1, &size1}, {3, &size3}, {0, &levels}}));
+    const std::string bytes = encode_signature_file({{1, &size1}, {3, &size3}, {0, &levels}});
+    const std::shared_ptr<const SignatureFile> file = SignatureFile::from_bytes(bytes);
     ASSERT_NE(nullptr, file);
     const std::map<std::string, std::set<std::string>> expected = {{"ent", {"net 10", "ten 20"}},
                                                                    {"a", {"a 7"}}};
