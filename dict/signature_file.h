@@ -92,6 +92,7 @@ class SignatureFile {
     // Reads `bytes` as a signature file, which must outlive the result;
     // null when its sections do not fit its size.
     static std::shared_ptr<const SignatureFile> from_bytes(const std::string& bytes);
+    static std::shared_ptr<const SignatureFile> from_bytes(std::string&& bytes) = delete;
 
     ~SignatureFile();
     SignatureFile(const SignatureFile&) = delete;
