@@ -51,7 +51,7 @@ std::vector<Prefix> prefixes_of(const Index& ix, const Packed& letters, int lett
             // A cut one step deeper may take longer than a short search
             // itself: past a bound, the cut before it is kept.
             if (!add_prefixes(ix, letters, letter_count, 0, prefix, steps, of_words,
-                              steps == 1 ? SIZE_MAX : 1024 * threads)) {
+                              steps == 1 ? SIZE_MAX : 256 * threads)) {
                 of_words.swap(cut_less);
                 break;
             }
