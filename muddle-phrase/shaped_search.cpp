@@ -1,0 +1,431 @@
+#include "shaped_search.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "best.h"
+#include "count.h"
+#include "index.h"
+#include "output.h"
+#include "parts.h"
+#include "schedule.h"
+#include "stop.h"
+
+void show_blanks(char* line, std::size_t size, const LetterCounts& letters)
+{
+    LetterCounts beyond{};
+    for (std::size_t i = 0; i < size; ++i)
+        if (is_lower_letter(static_cast<unsigned char>(line[i])))
+            ++beyond[line[i] - 'a'];
+    for (int c = 0; c < ALPHABET_SIZE; ++c)
+        beyond[c] -= letters[c];
+    for (std::size_t i = size; i-- > 0;) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (is_lower_letter(c) && beyond[c - 'a'] > 0) {
+            --beyond[c - 'a'];
+            line[i] = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+}
+
+bool fits_pattern(const std::string& word, const std::string& pattern)
+{
+    if (word.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (pattern[i] != '.' && pattern[i] != word[i])
+            return false;
+    return true;
+}
+
+namespace {
+
+constexpr std::uint64_t LOW_BITS = ~HIGH_BITS;
+
+// Per lane, max(0, a - b).
+inline Packed beyond(const Packed& a, const Packed& b)
+{
+    Packed d;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t t = (a.w[i] | HIGH_BITS) - b.w[i];
+        d.w[i] = t & (((t & HIGH_BITS) >> 7) * 0xff) & LOW_BITS;
+    }
+    return d;
+}
+
+inline int letter_sum(const Packed& p)
+{
+    std::uint64_t total = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::uint64_t x = (p.w[i] & 0x00ff00ff00ff00ffULL) + (p.w[i] >> 8 & 0x00ff00ff00ff00ffULL);
+        total += (x * 0x0001000100010001ULL) >> 48;
+    }
+    return static_cast<int>(total);
+}
+
+// A part: the anagrams of `words` dictionary words whose first step is
+// signature `first`; -1 for the one anagram of no words, -2 for none.
+struct ShapedPart {
+    int words;
+    int first;
+};
+
+class ShapedSearcher {
+  public:
+    ShapedSearcher(const Index& ix, const ShapedSearch& shaped, const std::vector<ShapedPart>& parts,
+                   const std::vector<char>& sig_fits, OrderedOutput& out, BestPool* best);
+
+    void run(std::size_t part);
+
+  private:
+    void search(const Packed& rest, int real, int blanks, int words, int from, int depth);
+    void emit(int n);
+    void expand(int n, int i, int lowest);
+    void take_words(int total);
+    void order(int total, int position);
+    void take_line();
+    void now_and_then();
+    void hand_on(bool finished);
+
+    const Index& ix_;
+    const ShapedSearch& shaped_;
+    const PhraseSearch& search_;
+    const std::vector<ShapedPart>& parts_;
+    const std::vector<char>& sig_fits_; // per signature: a word of it fits the pattern
+    OrderedOutput& out_;
+    std::vector<int> need_;   // per length: words of it still wanted, for an enumeration
+    std::vector<int> path_;   // signature of each step
+    std::vector<int> chosen_; // word rank of each step, then the contain words
+    std::vector<int> line_;   // the ranks of a line, in order printed
+    std::vector<char> used_;  // per word of chosen_, when ordering to the enumeration
+    std::string text_;
+    Piece piece_;
+    std::size_t part_ = 0;
+    AnagramCount count_ = 0;
+    std::uint64_t counted_before_ = 0;
+    std::uint64_t position_ = 0;
+    int ticks_ = 256;
+    bool stopped_ = false;
+    std::shared_ptr<BestLines> best_;
+    std::uint32_t level_ = 0; // of the line being written, for --best
+};
+
+ShapedSearcher::ShapedSearcher(const Index& ix, const ShapedSearch& shaped,
+                               const std::vector<ShapedPart>& parts, const std::vector<char>& sig_fits,
+                               OrderedOutput& out, BestPool* best)
+    : ix_(ix), shaped_(shaped), search_(shaped.search), parts_(parts), sig_fits_(sig_fits), out_(out),
+      path_(static_cast<std::size_t>(shaped.search.max_words) + 1),
+      chosen_(path_.size() + shaped.search.contain.size()), line_(chosen_.size()), used_(chosen_.size()),
+      best_(best != nullptr ? best->make_lines() : nullptr)
+{
+    if (!shaped.lengths.empty()) {
+        need_.assign(
+            static_cast<std::size_t>(*std::max_element(shaped.lengths.begin(), shaped.lengths.end())) + 1, 0);
+        for (int length : shaped.lengths)
+            ++need_[static_cast<std::size_t>(length)];
+        for (const std::string& word : shaped.search.contain)
+            --need_[word.size()];
+    }
+}
+
+void ShapedSearcher::run(std::size_t part)
+{
+    part_ = part;
+    count_ = 0;
+    counted_before_ = out_.rough_count();
+    position_ = 0;
+    stopped_ = false;
+    const ShapedPart& p = parts_[part];
+    const Packed letters = ix_.pack(search_.letters);
+    const int real = letter_total(search_.letters);
+    if (p.first == -1) {
+        emit(0);
+    } else if (p.first >= 0) {
+        const int s = p.first;
+        const Packed over = beyond(ix_.letters[s], letters);
+        const int used = letter_sum(over);
+        path_[0] = s;
+        if (!need_.empty())
+            --need_[static_cast<std::size_t>(ix_.length[s])];
+        search(beyond(letters, ix_.letters[s]), real - (ix_.length[s] - used), shaped_.blanks - used,
+               p.words - 1, s, 1);
+        if (!need_.empty())
+            ++need_[static_cast<std::size_t>(ix_.length[s])];
+    }
+    if (search_.count_only)
+        out_.add_count(part_, count_);
+    else if (!stopped_)
+        hand_on(true);
+}
+
+// Finds the anagrams of `rest`, `real` letters, and `blanks` blanks in
+// exactly `words` words, each of a signature `from` or above; path_[0..depth)
+// holds the steps so far. A multiset of signatures comes once, in
+// ascending order: some word holds the rarest letter left, so the next is
+// of its bucket or of one before it, filling the rarer letters with blanks.
+void ShapedSearcher::search(const Packed& rest, int real, int blanks, int words, int from, int depth)
+{
+    if (words == 0) {
+        if (real == 0 && blanks == 0)
+            emit(depth);
+        return;
+    }
+    if (out_.stopping())
+        stopped_ = true;
+    if (--ticks_ == 0)
+        now_and_then();
+    if (stopped_)
+        return;
+    const int total = real + blanks;
+    const int longest = total - (words - 1) * ix_.shortest;
+    const int shortest = total - (words - 1) * ix_.longest;
+    const int lane = real > 0 ? rarest_lane(rest) : ALPHABET_SIZE - 1;
+    int s = from;
+    if (blanks == 0)
+        s = std::max(from, ix_.bucket_start[lane]);
+    const int end = ix_.bucket_start[lane + 1];
+    for (; s < end && !stopped_; ++s) {
+        const int length = ix_.length[s];
+        if (length > longest || length < shortest)
+            continue;
+        if (!need_.empty() && (static_cast<std::size_t>(length) >= need_.size() || need_[length] == 0))
+            continue;
+        if (!sig_fits_[s])
+            continue;
+        const Packed& letters = ix_.letters[s];
+        int used = 0;
+        Packed next;
+        if (blanks == 0) {
+            if (!contains(rest, letters))
+                continue;
+            next = minus(rest, letters);
+        } else {
+            used = letter_sum(beyond(letters, rest));
+            if (used > blanks)
+                continue;
+            next = beyond(rest, letters);
+        }
+        path_[depth] = s;
+        if (!need_.empty())
+            --need_[length];
+        search(next, real - (length - used), blanks - used, words - 1, s, depth + 1);
+        if (!need_.empty())
+            ++need_[length];
+    }
+}
+
+// Takes the multiset of signatures path_[0..n).
+void ShapedSearcher::emit(int n)
+{
+    if (!search_.count_only && best_ == nullptr && piece_.count == 0)
+        piece_.since = Clock::now();
+    expand(n, 0, 0);
+    if (piece_.lines.size() >= OrderedOutput::PIECE_BYTES)
+        hand_on(false);
+}
+
+// Chooses the word of step i onward, of a run of equal signatures in
+// ascending order of rank, so that each multiset of words comes once.
+void ShapedSearcher::expand(int n, int i, int lowest)
+{
+    if (stopped_)
+        return;
+    if (i == n) {
+        int total = n;
+        for (int rank : ix_.contain_ranks)
+            chosen_[total++] = rank;
+        take_words(total);
+        return;
+    }
+    const int s = path_[i];
+    const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
+    const int count = ix_.word_count[s];
+    const bool same_next = i + 1 < n && path_[i + 1] == s;
+    for (int k = lowest; k < count; ++k) {
+        if (!shaped_.pattern.empty()) {
+            bool fits = false;
+            const std::string& word = *ix_.by_rank[ranks[k]];
+            for (const std::string& p : shaped_.pattern)
+                fits = fits || fits_pattern(word, p);
+            if (!fits)
+                continue;
+        }
+        chosen_[i] = ranks[k];
+        expand(n, i + 1, same_next ? k : 0);
+    }
+}
+
+// The lines of the words chosen_[0..total): in the usual order, or every
+// order that fits the enumeration.
+void ShapedSearcher::take_words(int total)
+{
+    level_ = 0;
+    if (best_ != nullptr)
+        for (int i = 0; i < total; ++i)
+            level_ = std::max(level_, ix_.level_of_rank[static_cast<std::size_t>(chosen_[i])]);
+    std::sort(chosen_.begin(), chosen_.begin() + total);
+    if (shaped_.lengths.empty()) {
+        std::copy(chosen_.begin(), chosen_.begin() + total, line_.begin());
+        take_line();
+        return;
+    }
+    std::fill(used_.begin(), used_.begin() + total, 0);
+    order(total, 0);
+}
+
+// Places a word at each position of the enumeration from `position` on:
+// of equal words, only the first not placed, so that each order comes
+// once.
+void ShapedSearcher::order(int total, int position)
+{
+    if (position == total) {
+        take_line();
+        return;
+    }
+    const std::size_t length = static_cast<std::size_t>(shaped_.lengths[static_cast<std::size_t>(position)]);
+    for (int i = 0; i < total && !stopped_; ++i) {
+        if (used_[i] || (i > 0 && chosen_[i] == chosen_[i - 1] && !used_[i - 1]))
+            continue;
+        const std::string& word = *ix_.by_rank[chosen_[i]];
+        if (word.size() != length)
+            continue;
+        if (!shaped_.pattern.empty() &&
+            !fits_pattern(word, shaped_.pattern[static_cast<std::size_t>(position)]))
+            continue;
+        used_[i] = 1;
+        line_[position] = chosen_[i];
+        order(total, position + 1);
+        used_[i] = 0;
+    }
+}
+
+// Writes the line of line_, as many words as the anagram has.
+void ShapedSearcher::take_line()
+{
+    if (search_.count_only) {
+        count_ = add_counts(count_, 1);
+        if (search_.limit >= 0 &&
+            add_counts(count_, counted_before_) >= static_cast<AnagramCount>(search_.limit)) {
+            out_.add_count(part_, count_);
+            count_ = 0;
+            stopped_ = true;
+        }
+        return;
+    }
+    const int total =
+        static_cast<int>(ix_.contain_ranks.size()) + (parts_[part_].first < 0 ? 0 : parts_[part_].words);
+    text_.clear();
+    for (int i = 0; i < total; ++i) {
+        text_ += *ix_.by_rank[line_[i]];
+        text_ += i + 1 < total ? ' ' : '\n';
+    }
+    show_blanks(&text_[0], text_.size(), shaped_.answer_letters);
+    if (best_ != nullptr) {
+        const std::uint64_t position = position_++;
+        if (best_->wanted(level_, part_, position))
+            best_->add({level_, part_, position, text_});
+        return;
+    }
+    piece_.lines += text_;
+    ++piece_.count;
+}
+
+void ShapedSearcher::now_and_then()
+{
+    ticks_ = 256;
+    if (search_.count_only)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (piece_.count > 0 && now - piece_.since >= OrderedOutput::FLUSH_AFTER)
+        hand_on(false);
+    out_.flush_if_due(now);
+}
+
+void ShapedSearcher::hand_on(bool finished)
+{
+    if (stopped_)
+        return;
+    stopped_ = !out_.hand_on(part_, piece_, finished);
+}
+
+// Whether signature `s` can be a word of the answer: of a length wanted,
+// and with a word that fits a word of the pattern.
+bool wanted_signature(const Index& ix, const ShapedSearch& shaped, int s)
+{
+    if (!shaped.lengths.empty() &&
+        std::find(shaped.lengths.begin(), shaped.lengths.end(), ix.length[s]) == shaped.lengths.end())
+        return false;
+    if (shaped.pattern.empty())
+        return true;
+    for (int k = 0; k < ix.word_count[s]; ++k) {
+        const std::string& word = *ix.by_rank[ix.word_ranks[ix.first_word[s] + k]];
+        for (const std::string& p : shaped.pattern)
+            if (fits_pattern(word, p))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void run_shaped_search(const ShapedSearch& shaped)
+{
+    const PhraseSearch& search = shaped.search;
+    const Index ix = build_index(search);
+    const int sigs = static_cast<int>(ix.letters.size());
+    std::vector<char> sig_fits(ix.letters.size());
+    for (int s = 0; s < sigs; ++s)
+        sig_fits[s] = wanted_signature(ix, shaped, s);
+    const Packed letters = ix.pack(search.letters);
+    const int real = letter_total(search.letters);
+    const int most_words = search.max_words - static_cast<int>(search.contain.size());
+    int fewest_words = real + shaped.blanks == 0 ? 0 : 1;
+    int words_to = most_words;
+    if (!shaped.lengths.empty())
+        fewest_words = words_to = static_cast<int>(shaped.lengths.size() - search.contain.size());
+    // The first step may take a word of any bucket up to that of the
+    // rarest letter; each word count and first signature is a part.
+    std::vector<ShapedPart> parts;
+    const int first_end = real > 0 ? ix.bucket_start[rarest_lane(letters) + 1] : sigs;
+    for (int words = fewest_words; words <= words_to; ++words) {
+        if (words == 0) {
+            parts.push_back({0, -1});
+            continue;
+        }
+        for (int s = 0; s < first_end; ++s) {
+            if (sig_fits[s] && letter_sum(beyond(ix.letters[s], letters)) <= shaped.blanks)
+                parts.push_back({words, s});
+        }
+    }
+    if (parts.empty())
+        parts.push_back({0, -2});
+    std::vector<int> part_words;
+    for (const ShapedPart& p : parts)
+        part_words.push_back(p.words);
+    std::unique_ptr<Progress> progress;
+    if (search.show_progress)
+        progress = std::make_unique<Progress>(part_words);
+    OrderedOutput out(parts.size(), search.limit, progress.get());
+    std::unique_ptr<BestPool> best;
+    if (search.best >= 0)
+        best = std::make_unique<BestPool>(static_cast<std::size_t>(search.best));
+    const std::size_t threads = std::max<std::size_t>(
+        1, std::min<std::size_t>(static_cast<std::size_t>(search.threads), parts.size()));
+    const std::size_t stack_bytes = (1 << 20) + (static_cast<std::size_t>(search.max_words) + 2) * 2048;
+    run_parts(parts.size(), threads, stack_bytes, out, search.show_progress, [&] {
+        auto searcher = std::make_shared<ShapedSearcher>(ix, shaped, parts, sig_fits, out, best.get());
+        return PartRunner([searcher](std::size_t part) { searcher->run(part); });
+    });
+    if (best != nullptr) {
+        out.finish(caught_signal.load() != 0 ? std::string() : best->text());
+        return;
+    }
+    if (!search.count_only) {
+        out.finish();
+        return;
+    }
+    std::string line = count_text(out.count());
+    if (caught_signal.load() != 0 && out.count() != static_cast<AnagramCount>(search.limit))
+        line += " (partial: interrupted)";
+    out.finish(line + "\n");
+}
