@@ -202,7 +202,8 @@ static void keep_fitting(LeveledWords& found, const PhraseOptions& options, cons
             continue;
         if (blanks > 0)
             show_blanks(&word[0], word.size(), letters);
-        found.words[kept] = std::move(word);
+        if (kept != i)
+            found.words[kept] = std::move(word);
         if (!found.levels.empty())
             found.levels[kept] = found.levels[i];
         ++kept;
@@ -310,7 +311,7 @@ int main(int argc, char** argv)
     }
     const WordBound bound{with_blanks(search.letters, blanks), options.min_length, options.max_length,
                           options.exclude, options.max_level};
-    const bool shaped = blanks > 0 || !options.lengths.empty();
+    const bool shaped = options.blanks > 0 || !options.lengths.empty();
     if (options.list_words) {
         LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
                                                         : word_list_words(options.word_lists, bound);

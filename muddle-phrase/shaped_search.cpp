@@ -96,8 +96,9 @@ class ShapedSearcher {
     std::vector<int> need_;   // per length: words of it still wanted, for an enumeration
     std::vector<int> path_;   // signature of each step
     std::vector<int> chosen_; // word rank of each step, then the contain words
+    std::vector<int> sorted_; // chosen_, ascending
     std::vector<int> line_;   // the ranks of a line, in order printed
-    std::vector<char> used_;  // per word of chosen_, when ordering to the enumeration
+    std::vector<char> used_;  // per word of sorted_, when ordering to the enumeration
     std::string text_;
     Piece piece_;
     std::size_t part_ = 0;
@@ -115,8 +116,8 @@ ShapedSearcher::ShapedSearcher(const Index& ix, const ShapedSearch& shaped,
                                OrderedOutput& out, BestPool* best)
     : ix_(ix), shaped_(shaped), search_(shaped.search), parts_(parts), sig_fits_(sig_fits), out_(out),
       path_(static_cast<std::size_t>(shaped.search.max_words) + 1),
-      chosen_(path_.size() + shaped.search.contain.size()), line_(chosen_.size()), used_(chosen_.size()),
-      best_(best != nullptr ? best->make_lines() : nullptr)
+      chosen_(path_.size() + shaped.search.contain.size()), sorted_(chosen_.size()), line_(chosen_.size()),
+      used_(chosen_.size()), best_(best != nullptr ? best->make_lines() : nullptr)
 {
     if (!shaped.lengths.empty()) {
         need_.assign(
@@ -263,9 +264,10 @@ void ShapedSearcher::take_words(int total)
     if (best_ != nullptr)
         for (int i = 0; i < total; ++i)
             level_ = std::max(level_, ix_.level_of_rank[static_cast<std::size_t>(chosen_[i])]);
-    std::sort(chosen_.begin(), chosen_.begin() + total);
+    std::copy(chosen_.begin(), chosen_.begin() + total, sorted_.begin());
+    std::sort(sorted_.begin(), sorted_.begin() + total);
     if (shaped_.lengths.empty()) {
-        std::copy(chosen_.begin(), chosen_.begin() + total, line_.begin());
+        std::copy(sorted_.begin(), sorted_.begin() + total, line_.begin());
         take_line();
         return;
     }
@@ -284,16 +286,16 @@ void ShapedSearcher::order(int total, int position)
     }
     const std::size_t length = static_cast<std::size_t>(shaped_.lengths[static_cast<std::size_t>(position)]);
     for (int i = 0; i < total && !stopped_; ++i) {
-        if (used_[i] || (i > 0 && chosen_[i] == chosen_[i - 1] && !used_[i - 1]))
+        if (used_[i] || (i > 0 && sorted_[i] == sorted_[i - 1] && !used_[i - 1]))
             continue;
-        const std::string& word = *ix_.by_rank[chosen_[i]];
+        const std::string& word = *ix_.by_rank[sorted_[i]];
         if (word.size() != length)
             continue;
         if (!shaped_.pattern.empty() &&
             !fits_pattern(word, shaped_.pattern[static_cast<std::size_t>(position)]))
             continue;
         used_[i] = 1;
-        line_[position] = chosen_[i];
+        line_[position] = sorted_[i];
         order(total, position + 1);
         used_[i] = 0;
     }
