@@ -165,21 +165,11 @@ static bool contain_fits_lengths(const PhraseOptions& options)
     return true;
 }
 
-// The letters a word may take from `letters` and `blanks` blanks: each
-// letter as often as the letters hold it and the blanks more.
-static LetterCounts with_blanks(const LetterCounts& letters, int blanks)
-{
-    LetterCounts widened = letters;
-    for (int& n : widened)
-        n = std::min(n + blanks, MOST_OF_ONE_LETTER);
-    return widened;
-}
-
 // Keeps the words of `found` that `letters` and `blanks` spell, of a
 // length of the enumeration and fitting a word of the pattern when there
-// are; with blanks, their letters shown in upper case.
+// are; with `show`, the blanks' letters in upper case.
 static void keep_fitting(LeveledWords& found, const PhraseOptions& options, const LetterCounts& letters,
-                         int blanks)
+                         int blanks, bool show)
 {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < found.words.size(); ++i) {
@@ -200,7 +190,7 @@ static void keep_fitting(LeveledWords& found, const PhraseOptions& options, cons
         }
         if (!fits)
             continue;
-        if (blanks > 0)
+        if (show)
             show_blanks(&word[0], word.size(), letters);
         if (kept != i)
             found.words[kept] = std::move(word);
@@ -309,14 +299,14 @@ int main(int argc, char** argv)
         print_nothing(options.count);
         return 0;
     }
-    const WordBound bound{with_blanks(search.letters, blanks), options.min_length, options.max_length,
-                          options.exclude, options.max_level};
+    const WordBound bound{search.letters,  options.min_length, options.max_length,
+                          options.exclude, options.max_level,  blanks};
     const bool shaped = options.blanks > 0 || !options.lengths.empty();
     if (options.list_words) {
         LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
                                                         : word_list_words(options.word_lists, bound);
         if (shaped)
-            keep_fitting(found, options, search.letters, blanks);
+            keep_fitting(found, options, search.letters, blanks, blanks > 0);
         print_words(found, options.limit, options.count, options.best);
         return 0;
     }
@@ -334,6 +324,8 @@ int main(int argc, char** argv)
         std::min(max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters) + blanks);
     LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
                                                     : word_list_words(options.word_lists, bound);
+    if (shaped)
+        keep_fitting(found, options, search.letters, blanks, false);
     search.words = std::move(found.words);
     search.levels = std::move(found.levels);
     catch_signals();

@@ -40,45 +40,25 @@ bool fits_pattern(const std::string& word, const std::string& pattern)
 
 namespace {
 
-constexpr std::uint64_t LOW_BITS = ~HIGH_BITS;
-
-// Per lane, max(0, a - b).
-inline Packed beyond(const Packed& a, const Packed& b)
-{
-    Packed d;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint64_t t = (a.w[i] | HIGH_BITS) - b.w[i];
-        d.w[i] = t & (((t & HIGH_BITS) >> 7) * 0xff) & LOW_BITS;
-    }
-    return d;
-}
-
-inline int letter_sum(const Packed& p)
-{
-    std::uint64_t total = 0;
-    for (int i = 0; i < 4; ++i) {
-        std::uint64_t x = (p.w[i] & 0x00ff00ff00ff00ffULL) + (p.w[i] >> 8 & 0x00ff00ff00ff00ffULL);
-        total += (x * 0x0001000100010001ULL) >> 48;
-    }
-    return static_cast<int>(total);
-}
-
-// A part: the anagrams of `words` dictionary words whose first step is
-// signature `first`; -1 for the one anagram of no words, -2 for none.
+// A part: the anagrams of `words` dictionary words of the letters and
+// the blanks' letters `fill` whose first step is signature `first`; -1 for
+// the one anagram of no words, -2 for none.
 struct ShapedPart {
     int words;
+    int fill;
     int first;
 };
 
 class ShapedSearcher {
   public:
     ShapedSearcher(const Index& ix, const ShapedSearch& shaped, const std::vector<ShapedPart>& parts,
-                   const std::vector<char>& sig_fits, OrderedOutput& out, BestPool* best);
+                   const std::vector<Packed>& fills, const std::vector<char>& sig_fits, OrderedOutput& out,
+                   BestPool* best);
 
     void run(std::size_t part);
 
   private:
-    void search(const Packed& rest, int real, int blanks, int words, int from, int depth);
+    void search(const Packed& rest, int count, int words, int from, int depth);
     void emit(int n);
     void expand(int n, int i, int lowest);
     void take_words(int total);
@@ -91,6 +71,7 @@ class ShapedSearcher {
     const ShapedSearch& shaped_;
     const PhraseSearch& search_;
     const std::vector<ShapedPart>& parts_;
+    const std::vector<Packed>& fills_;  // the letters of the phrase and of its blanks, each way
     const std::vector<char>& sig_fits_; // per signature: a word of it fits the pattern
     OrderedOutput& out_;
     std::vector<int> need_;   // per length: words of it still wanted, for an enumeration
@@ -112,10 +93,10 @@ class ShapedSearcher {
 };
 
 ShapedSearcher::ShapedSearcher(const Index& ix, const ShapedSearch& shaped,
-                               const std::vector<ShapedPart>& parts, const std::vector<char>& sig_fits,
-                               OrderedOutput& out, BestPool* best)
-    : ix_(ix), shaped_(shaped), search_(shaped.search), parts_(parts), sig_fits_(sig_fits), out_(out),
-      path_(static_cast<std::size_t>(shaped.search.max_words) + 1),
+                               const std::vector<ShapedPart>& parts, const std::vector<Packed>& fills,
+                               const std::vector<char>& sig_fits, OrderedOutput& out, BestPool* best)
+    : ix_(ix), shaped_(shaped), search_(shaped.search), parts_(parts), fills_(fills), sig_fits_(sig_fits),
+      out_(out), path_(static_cast<std::size_t>(shaped.search.max_words) + 1),
       chosen_(path_.size() + shaped.search.contain.size()), sorted_(chosen_.size()), line_(chosen_.size()),
       used_(chosen_.size()), best_(best != nullptr ? best->make_lines() : nullptr)
 {
@@ -137,18 +118,15 @@ void ShapedSearcher::run(std::size_t part)
     position_ = 0;
     stopped_ = false;
     const ShapedPart& p = parts_[part];
-    const Packed letters = ix_.pack(search_.letters);
-    const int real = letter_total(search_.letters);
     if (p.first == -1) {
         emit(0);
     } else if (p.first >= 0) {
         const int s = p.first;
-        const Packed over = beyond(ix_.letters[s], letters);
-        const int used = letter_sum(over);
+        const int count = letter_total(search_.letters) + shaped_.blanks;
         path_[0] = s;
         if (!need_.empty())
             --need_[static_cast<std::size_t>(ix_.length[s])];
-        search(beyond(letters, ix_.letters[s]), real - (ix_.length[s] - used), shaped_.blanks - used,
+        search(minus(fills_[static_cast<std::size_t>(p.fill)], ix_.letters[s]), count - ix_.length[s],
                p.words - 1, s, 1);
         if (!need_.empty())
             ++need_[static_cast<std::size_t>(ix_.length[s])];
@@ -159,16 +137,26 @@ void ShapedSearcher::run(std::size_t part)
         hand_on(true);
 }
 
-// Finds the anagrams of `rest`, `real` letters, and `blanks` blanks in
-// exactly `words` words, each of a signature `from` or above; path_[0..depth)
-// holds the steps so far. A multiset of signatures comes once, in
-// ascending order: some word holds the rarest letter left, so the next is
-// of its bucket or of one before it, filling the rarer letters with blanks.
-void ShapedSearcher::search(const Packed& rest, int real, int blanks, int words, int from, int depth)
+// Finds the anagrams of `rest`, `count` letters, in exactly `words`
+// words, each of a signature `from` or above, of the bucket of the rarest
+// letter left; path_[0..depth) holds the steps so far.
+void ShapedSearcher::search(const Packed& rest, int count, int words, int from, int depth)
 {
     if (words == 0) {
-        if (real == 0 && blanks == 0)
+        if (count == 0)
             emit(depth);
+        return;
+    }
+    if (count == 0)
+        return;
+    if (words == 1) {
+        // The last word holds exactly the letters left.
+        const int s = ix_.find(rest);
+        if (s < from || !sig_fits_[s] ||
+            (!need_.empty() && (static_cast<std::size_t>(count) >= need_.size() || need_[count] == 0)))
+            return;
+        path_[depth] = s;
+        emit(depth + 1);
         return;
     }
     if (out_.stopping())
@@ -177,39 +165,22 @@ void ShapedSearcher::search(const Packed& rest, int real, int blanks, int words,
         now_and_then();
     if (stopped_)
         return;
-    const int total = real + blanks;
-    const int longest = total - (words - 1) * ix_.shortest;
-    const int shortest = total - (words - 1) * ix_.longest;
-    const int lane = real > 0 ? rarest_lane(rest) : ALPHABET_SIZE - 1;
-    int s = from;
-    if (blanks == 0)
-        s = std::max(from, ix_.bucket_start[lane]);
-    const int end = ix_.bucket_start[lane + 1];
-    for (; s < end && !stopped_; ++s) {
+    const int longest = count - (words - 1) * ix_.shortest;
+    const int shortest = count - (words - 1) * ix_.longest;
+    if (longest < ix_.shortest)
+        return;
+    const int lane = rarest_lane(rest);
+    const int end = ix_.first_at_most(lane, shortest - 1);
+    for (int s = std::max(from, ix_.first_at_most(lane, longest)); s < end && !stopped_; ++s) {
         const int length = ix_.length[s];
-        if (length > longest || length < shortest)
-            continue;
         if (!need_.empty() && (static_cast<std::size_t>(length) >= need_.size() || need_[length] == 0))
             continue;
-        if (!sig_fits_[s])
+        if (!sig_fits_[s] || !contains(rest, ix_.letters[s]))
             continue;
-        const Packed& letters = ix_.letters[s];
-        int used = 0;
-        Packed next;
-        if (blanks == 0) {
-            if (!contains(rest, letters))
-                continue;
-            next = minus(rest, letters);
-        } else {
-            used = letter_sum(beyond(letters, rest));
-            if (used > blanks)
-                continue;
-            next = beyond(rest, letters);
-        }
         path_[depth] = s;
         if (!need_.empty())
             --need_[length];
-        search(next, real - (length - used), blanks - used, words - 1, s, depth + 1);
+        search(minus(rest, ix_.letters[s]), count - length, words - 1, s, depth + 1);
         if (!need_.empty())
             ++need_[length];
     }
@@ -368,6 +339,27 @@ bool wanted_signature(const Index& ix, const ShapedSearch& shaped, int s)
     return false;
 }
 
+// Adds to `fills` the letters `filled` with `blanks` more of letter
+// `from` or after, each multiset once, in alphabetical order; letters
+// that no word holds (none in `held`) are passed over.
+void add_fills(const Index& ix, const Packed& held, LetterCounts& filled, int blanks, int from,
+               std::vector<Packed>& fills)
+{
+    if (blanks == 0) {
+        if (letter_total(filled) > 0)
+            fills.push_back(ix.pack(filled));
+        return;
+    }
+    for (int c = from; c < ALPHABET_SIZE; ++c) {
+        const int lane = ix.lane_of[c];
+        if ((held.w[lane / 8] >> (lane % 8 * 8) & 0xff) == 0)
+            continue;
+        ++filled[c];
+        add_fills(ix, held, filled, blanks - 1, c, fills);
+        --filled[c];
+    }
+}
+
 } // namespace
 
 void run_shaped_search(const ShapedSearch& shaped)
@@ -378,29 +370,37 @@ void run_shaped_search(const ShapedSearch& shaped)
     std::vector<char> sig_fits(ix.letters.size());
     for (int s = 0; s < sigs; ++s)
         sig_fits[s] = wanted_signature(ix, shaped, s);
-    const Packed letters = ix.pack(search.letters);
-    const int real = letter_total(search.letters);
+    // Each multiset of the blanks' letters, added to the phrase's: every
+    // anagram comes of exactly one of them.
+    Packed held{};
+    for (const Packed& letters : ix.letters)
+        for (int i = 0; i < 4; ++i)
+            held.w[i] |= letters.w[i];
+    std::vector<Packed> fills;
+    LetterCounts filled = search.letters;
+    add_fills(ix, held, filled, shaped.blanks, 0, fills);
+    const int count = letter_total(search.letters) + shaped.blanks;
     const int most_words = search.max_words - static_cast<int>(search.contain.size());
-    int fewest_words = real + shaped.blanks == 0 ? 0 : 1;
+    int fewest_words = count == 0 ? 0 : 1;
     int words_to = most_words;
     if (!shaped.lengths.empty())
         fewest_words = words_to = static_cast<int>(shaped.lengths.size() - search.contain.size());
-    // The first step may take a word of any bucket up to that of the
-    // rarest letter; each word count and first signature is a part.
     std::vector<ShapedPart> parts;
-    const int first_end = real > 0 ? ix.bucket_start[rarest_lane(letters) + 1] : sigs;
     for (int words = fewest_words; words <= words_to; ++words) {
         if (words == 0) {
-            parts.push_back({0, -1});
+            parts.push_back({0, 0, -1});
             continue;
         }
-        for (int s = 0; s < first_end; ++s) {
-            if (sig_fits[s] && letter_sum(beyond(ix.letters[s], letters)) <= shaped.blanks)
-                parts.push_back({words, s});
+        for (std::size_t f = 0; f < fills.size(); ++f) {
+            const int lane = rarest_lane(fills[f]);
+            for (int s = ix.bucket_start[lane]; s < ix.bucket_start[lane + 1]; ++s) {
+                if (sig_fits[s] && contains(fills[f], ix.letters[s]))
+                    parts.push_back({words, static_cast<int>(f), s});
+            }
         }
     }
     if (parts.empty())
-        parts.push_back({0, -2});
+        parts.push_back({0, 0, -2});
     std::vector<int> part_words;
     for (const ShapedPart& p : parts)
         part_words.push_back(p.words);
@@ -415,7 +415,7 @@ void run_shaped_search(const ShapedSearch& shaped)
         1, std::min<std::size_t>(static_cast<std::size_t>(search.threads), parts.size()));
     const std::size_t stack_bytes = (1 << 20) + (static_cast<std::size_t>(search.max_words) + 2) * 2048;
     run_parts(parts.size(), threads, stack_bytes, out, search.show_progress, [&] {
-        auto searcher = std::make_shared<ShapedSearcher>(ix, shaped, parts, sig_fits, out, best.get());
+        auto searcher = std::make_shared<ShapedSearcher>(ix, shaped, parts, fills, sig_fits, out, best.get());
         return PartRunner([searcher](std::size_t part) { searcher->run(part); });
     });
     if (best != nullptr) {
