@@ -337,6 +337,7 @@ int main(int argc, char** argv)
     shaped_search.search = std::move(search);
     shaped_search.blanks = blanks;
     shaped_search.answer_letters = answer_letters;
+    shaped_search.blanks_shown = options.blanks > 0;
     shaped_search.lengths = options.lengths;
     shaped_search.pattern = options.pattern;
     run_shaped_search(shaped_search);

@@ -165,8 +165,20 @@ void ShapedSearcher::search(const Packed& rest, int count, int words, int from, 
         now_and_then();
     if (stopped_)
         return;
-    const int longest = count - (words - 1) * ix_.shortest;
-    const int shortest = count - (words - 1) * ix_.longest;
+    int longest = count - (words - 1) * ix_.shortest;
+    int shortest = count - (words - 1) * ix_.longest;
+    if (!need_.empty()) {
+        // Only the lengths still wanted: a window of each bucket.
+        int low = static_cast<int>(need_.size()), high = 0;
+        for (int length = 1; length < static_cast<int>(need_.size()); ++length) {
+            if (need_[static_cast<std::size_t>(length)] > 0) {
+                low = std::min(low, length);
+                high = length;
+            }
+        }
+        longest = std::min(longest, high);
+        shortest = std::max(shortest, low);
+    }
     if (longest < ix_.shortest)
         return;
     const int lane = rarest_lane(rest);
@@ -287,19 +299,21 @@ void ShapedSearcher::take_line()
     }
     const int total =
         static_cast<int>(ix_.contain_ranks.size()) + (parts_[part_].first < 0 ? 0 : parts_[part_].words);
-    text_.clear();
+    std::string& text = best_ != nullptr ? text_ : piece_.lines;
+    const std::size_t start = best_ != nullptr ? 0 : text.size();
+    text.resize(start);
     for (int i = 0; i < total; ++i) {
-        text_ += *ix_.by_rank[line_[i]];
-        text_ += i + 1 < total ? ' ' : '\n';
+        text += *ix_.by_rank[line_[i]];
+        text += i + 1 < total ? ' ' : '\n';
     }
-    show_blanks(&text_[0], text_.size(), shaped_.answer_letters);
+    if (shaped_.blanks_shown)
+        show_blanks(&text[start], text.size() - start, shaped_.answer_letters);
     if (best_ != nullptr) {
         const std::uint64_t position = position_++;
         if (best_->wanted(level_, part_, position))
             best_->add({level_, part_, position, text_});
         return;
     }
-    piece_.lines += text_;
     ++piece_.count;
 }
 

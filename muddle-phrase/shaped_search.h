@@ -14,6 +14,7 @@ struct ShapedSearch {
     PhraseSearch search;
     int blanks = 0;                   // blanks left for dictionary words
     LetterCounts answer_letters{};    // the letters of a whole line that are not blanks
+    bool blanks_shown = false;        // whether the phrase had blanks, for --used and --contain too
     std::vector<int> lengths;         // the words' lengths in order, contain words included; empty for any
     std::vector<std::string> pattern; // per word, letters and '.'; empty for none
 };
