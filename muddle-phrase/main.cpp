@@ -299,8 +299,13 @@ int main(int argc, char** argv)
         print_nothing(options.count);
         return 0;
     }
-    const WordBound bound{search.letters,  options.min_length, options.max_length,
-                          options.exclude, options.max_level,  blanks};
+    int min_length = options.min_length, max_length = options.max_length;
+    if (!options.lengths.empty()) {
+        // Only words of the lengths asked for are read at all.
+        min_length = std::max(min_length, *std::min_element(options.lengths.begin(), options.lengths.end()));
+        max_length = std::min(max_length, *std::max_element(options.lengths.begin(), options.lengths.end()));
+    }
+    const WordBound bound{search.letters, min_length, max_length, options.exclude, options.max_level, blanks};
     const bool shaped = options.blanks > 0 || !options.lengths.empty();
     if (options.list_words) {
         LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
