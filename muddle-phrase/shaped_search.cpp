@@ -41,12 +41,13 @@ bool fits_pattern(const std::string& word, const std::string& pattern)
 namespace {
 
 // A part: the anagrams of `words` dictionary words of the letters and
-// the blanks' letters `fill` whose first step is signature `first`; -1 for
-// the one anagram of no words, -2 for none.
+// the blanks' letters `fill` whose first step is a signature from `first`
+// up to `last`; `first` -1 for the one anagram of no words, -2 for none.
 struct ShapedPart {
     int words;
     int fill;
     int first;
+    int last;
 };
 
 class ShapedSearcher {
@@ -121,15 +122,18 @@ void ShapedSearcher::run(std::size_t part)
     if (p.first == -1) {
         emit(0);
     } else if (p.first >= 0) {
-        const int s = p.first;
+        const Packed& letters = fills_[static_cast<std::size_t>(p.fill)];
         const int count = letter_total(search_.letters) + shaped_.blanks;
-        path_[0] = s;
-        if (!need_.empty())
-            --need_[static_cast<std::size_t>(ix_.length[s])];
-        search(minus(fills_[static_cast<std::size_t>(p.fill)], ix_.letters[s]), count - ix_.length[s],
-               p.words - 1, s, 1);
-        if (!need_.empty())
-            ++need_[static_cast<std::size_t>(ix_.length[s])];
+        for (int s = p.first; s < p.last && !stopped_; ++s) {
+            if (!sig_fits_[s] || !contains(letters, ix_.letters[s]))
+                continue;
+            path_[0] = s;
+            if (!need_.empty())
+                --need_[static_cast<std::size_t>(ix_.length[s])];
+            search(minus(letters, ix_.letters[s]), count - ix_.length[s], p.words - 1, s, 1);
+            if (!need_.empty())
+                ++need_[static_cast<std::size_t>(ix_.length[s])];
+        }
     }
     if (search_.count_only)
         out_.add_count(part_, count_);
@@ -399,22 +403,30 @@ void run_shaped_search(const ShapedSearch& shaped)
     int words_to = most_words;
     if (!shaped.lengths.empty())
         fewest_words = words_to = static_cast<int>(shaped.lengths.size() - search.contain.size());
+    // The first steps, cut into parts of about as many signatures each,
+    // enough for every thread to have many.
     std::vector<ShapedPart> parts;
+    std::size_t firsts = 0;
+    for (const Packed& fill : fills) {
+        const int lane = rarest_lane(fill);
+        firsts += static_cast<std::size_t>(ix.bucket_start[lane + 1] - ix.bucket_start[lane]);
+    }
+    const int per_part = static_cast<int>(
+        std::max<std::size_t>(1, firsts / (static_cast<std::size_t>(std::max(1, search.threads)) * 16)));
     for (int words = fewest_words; words <= words_to; ++words) {
         if (words == 0) {
-            parts.push_back({0, 0, -1});
+            parts.push_back({0, 0, -1, -1});
             continue;
         }
         for (std::size_t f = 0; f < fills.size(); ++f) {
             const int lane = rarest_lane(fills[f]);
-            for (int s = ix.bucket_start[lane]; s < ix.bucket_start[lane + 1]; ++s) {
-                if (sig_fits[s] && contains(fills[f], ix.letters[s]))
-                    parts.push_back({words, static_cast<int>(f), s});
-            }
+            for (int s = ix.bucket_start[lane]; s < ix.bucket_start[lane + 1]; s += per_part)
+                parts.push_back(
+                    {words, static_cast<int>(f), s, std::min(s + per_part, ix.bucket_start[lane + 1])});
         }
     }
     if (parts.empty())
-        parts.push_back({0, 0, -2});
+        parts.push_back({0, 0, -2, -2});
     std::vector<int> part_words;
     for (const ShapedPart& p : parts)
         part_words.push_back(p.words);
