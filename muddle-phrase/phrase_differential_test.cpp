@@ -684,6 +684,10 @@ TEST(PhraseDifferential, BlanksLengthsAndPatternsMatchBruteForce)
             at = end;
         }
         EXPECT_EQ(prefix, run_program(MUDDLE_PHRASE_PATH, limited, dir.path()).out);
+        // every word of level 0: the best are the first
+        std::vector<std::string> bested = args;
+        bested.insert(bested.begin(), {"--best", std::to_string(limit)});
+        EXPECT_EQ(prefix, run_program(MUDDLE_PHRASE_PATH, bested, dir.path()).out);
 
         // --words: each word the letters and blanks left spell, of a
         // length and pattern asked for.
