@@ -251,5 +251,8 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
     if (options.blanks > MOST_BLANKS && !options.list_words && options.limit < 0)
         usage_error("more than " + std::to_string(MOST_BLANKS) +
                     " blanks in an anagram search need --limit (--words takes any number)");
+    if (options.blanks > MOST_LIMITED_BLANKS && !options.list_words)
+        usage_error("more than " + std::to_string(MOST_LIMITED_BLANKS) +
+                    " blanks in an anagram search (--words takes any number)");
     return options;
 }

@@ -45,11 +45,16 @@ constexpr int MOST_OF_ONE_LETTER = 127;
 // are used up, and the anagrams multiply with each one more.
 constexpr int MOST_BLANKS = 3;
 
+// The most blanks an anagram search takes with --limit: the search tries
+// each multiset of letters the blanks may be, and those of 7 blanks take
+// over 100 MB.
+constexpr int MOST_LIMITED_BLANKS = 6;
+
 // Reads the arguments after the program name, options and phrase words in
 // any order, by the rules of dict/command_line.h. A usage error ends the
 // run with "muddle-phrase: PROBLEM\nTry 'muddle-phrase --help'.\n" on
 // standard error and status 1; so do --best with --limit or --count, an
 // enumeration or pattern that cannot be read, --lengths and --pattern of
 // different lengths, and more than MOST_BLANKS blanks in an anagram search
-// without --limit.
+// without --limit, more than MOST_LIMITED_BLANKS with it.
 PhraseOptions parse_phrase_command_line(int argc, char** argv);

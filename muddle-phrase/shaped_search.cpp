@@ -1,6 +1,7 @@
 #include "shaped_search.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "best.h"
@@ -41,13 +42,13 @@ bool fits_pattern(const std::string& word, const std::string& pattern)
 namespace {
 
 // A part: the anagrams of `words` dictionary words of the letters and
-// the blanks' letters `fill` whose first step is a signature from `first`
-// up to `last`; `first` -1 for the one anagram of no words, -2 for none.
+// the blanks' letters of each fill from `fill` up to `fills_to` whose
+// first step is a signature from `first` up to `last` (of its bucket).
+// `first` -1 for the one anagram of no words, -2 for none.
 struct ShapedPart {
     int words;
-    int fill;
-    int first;
-    int last;
+    int fill, fills_to;
+    int first, last;
 };
 
 class ShapedSearcher {
@@ -121,10 +122,13 @@ void ShapedSearcher::run(std::size_t part)
     const ShapedPart& p = parts_[part];
     if (p.first == -1) {
         emit(0);
-    } else if (p.first >= 0) {
-        const Packed& letters = fills_[static_cast<std::size_t>(p.fill)];
+    }
+    for (int f = p.fill; f < p.fills_to && p.first >= 0 && !stopped_; ++f) {
+        const Packed& letters = fills_[static_cast<std::size_t>(f)];
         const int count = letter_total(search_.letters) + shaped_.blanks;
-        for (int s = p.first; s < p.last && !stopped_; ++s) {
+        const int lane = rarest_lane(letters);
+        const int last = std::min(p.last, ix_.bucket_start[lane + 1]);
+        for (int s = std::max(p.first, ix_.bucket_start[lane]); s < last && !stopped_; ++s) {
             if (!sig_fits_[s] || !contains(letters, ix_.letters[s]))
                 continue;
             path_[0] = s;
@@ -404,7 +408,8 @@ void run_shaped_search(const ShapedSearch& shaped)
     if (!shaped.lengths.empty())
         fewest_words = words_to = static_cast<int>(shaped.lengths.size() - search.contain.size());
     // The first steps, cut into parts of about as many signatures each,
-    // enough for every thread to have many.
+    // enough for every thread to have many: a fill's bucket cut, or the
+    // buckets of neighbouring fills gathered.
     std::vector<ShapedPart> parts;
     std::size_t firsts = 0;
     for (const Packed& fill : fills) {
@@ -415,18 +420,33 @@ void run_shaped_search(const ShapedSearch& shaped)
         std::max<std::size_t>(1, firsts / (static_cast<std::size_t>(std::max(1, search.threads)) * 16)));
     for (int words = fewest_words; words <= words_to; ++words) {
         if (words == 0) {
-            parts.push_back({0, 0, -1, -1});
+            parts.push_back({0, 0, 1, -1, -1});
             continue;
         }
-        for (std::size_t f = 0; f < fills.size(); ++f) {
-            const int lane = rarest_lane(fills[f]);
-            for (int s = ix.bucket_start[lane]; s < ix.bucket_start[lane + 1]; s += per_part)
-                parts.push_back(
-                    {words, static_cast<int>(f), s, std::min(s + per_part, ix.bucket_start[lane + 1])});
+        int gathered_from = 0, gathered = 0;
+        const int fill_count = static_cast<int>(fills.size());
+        for (int f = 0; f < fill_count; ++f) {
+            const int lane = rarest_lane(fills[static_cast<std::size_t>(f)]);
+            const int from = ix.bucket_start[lane], to = ix.bucket_start[lane + 1];
+            if (to - from < per_part) {
+                gathered += to - from;
+                if (gathered >= per_part || f + 1 == fill_count) {
+                    parts.push_back({words, gathered_from, f + 1, 0, INT_MAX});
+                    gathered_from = f + 1;
+                    gathered = 0;
+                }
+                continue;
+            }
+            if (gathered_from < f)
+                parts.push_back({words, gathered_from, f, 0, INT_MAX});
+            for (int s = from; s < to; s += per_part)
+                parts.push_back({words, f, f + 1, s, std::min(s + per_part, to)});
+            gathered_from = f + 1;
+            gathered = 0;
         }
     }
     if (parts.empty())
-        parts.push_back({0, 0, -2, -2});
+        parts.push_back({0, 0, 0, -2, -2});
     std::vector<int> part_words;
     for (const ShapedPart& p : parts)
         part_words.push_back(p.words);
