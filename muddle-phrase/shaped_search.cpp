@@ -51,6 +51,51 @@ struct ShapedPart {
     int first, last;
 };
 
+// Remainders known to lead to no anagram, with the number of words
+// left: a bounded table, emptied when half full, made at the first one.
+class DeadEnds {
+  public:
+    bool has(const Packed& key) const
+    {
+        if (keys_.empty())
+            return false;
+        for (std::uint64_t h = hash_of(key) & MASK;; h = (h + 1) & MASK) {
+            if (keys_[h] == key)
+                return true;
+            if (keys_[h] == Packed{})
+                return false;
+        }
+    }
+
+    void add(const Packed& key)
+    {
+        if (keys_.empty())
+            keys_.resize(CAPACITY);
+        if (++used_ > CAPACITY / 2) {
+            std::fill(keys_.begin(), keys_.end(), Packed{});
+            used_ = 1;
+        }
+        std::uint64_t h = hash_of(key) & MASK;
+        while (!(keys_[h] == Packed{}))
+            h = (h + 1) & MASK;
+        keys_[h] = key;
+    }
+
+  private:
+    static constexpr std::size_t CAPACITY = 1 << 14;
+    static constexpr std::uint64_t MASK = CAPACITY - 1;
+    std::vector<Packed> keys_;
+    std::size_t used_ = 0;
+};
+
+// Lanes 26 to 31 are free: the words left go in the last.
+Packed dead_end_key(const Packed& rest, int words)
+{
+    Packed key = rest;
+    key.w[3] |= static_cast<std::uint64_t>(words) << 56;
+    return key;
+}
+
 class ShapedSearcher {
   public:
     ShapedSearcher(const Index& ix, const ShapedSearch& shaped, const std::vector<ShapedPart>& parts,
@@ -60,12 +105,13 @@ class ShapedSearcher {
     void run(std::size_t part);
 
   private:
-    void search(const Packed& rest, int count, int words, int from, int depth);
+    bool search(const Packed& rest, int count, int words, int from, int depth);
     void emit(int n);
     void expand(int n, int i, int lowest);
     void take_words(int total);
     void order(int total, int position);
     void take_line();
+    void add_lines(AnagramCount lines);
     void now_and_then();
     void hand_on(bool finished);
 
@@ -83,6 +129,7 @@ class ShapedSearcher {
     std::vector<int> line_;   // the ranks of a line, in order printed
     std::vector<char> used_;  // per word of sorted_, when ordering to the enumeration
     std::string text_;
+    DeadEnds dead_ends_;
     Piece piece_;
     std::size_t part_ = 0;
     AnagramCount count_ = 0;
@@ -148,31 +195,31 @@ void ShapedSearcher::run(std::size_t part)
 // Finds the anagrams of `rest`, `count` letters, in exactly `words`
 // words, each of a signature `from` or above, of the bucket of the rarest
 // letter left; path_[0..depth) holds the steps so far.
-void ShapedSearcher::search(const Packed& rest, int count, int words, int from, int depth)
+bool ShapedSearcher::search(const Packed& rest, int count, int words, int from, int depth)
 {
     if (words == 0) {
         if (count == 0)
             emit(depth);
-        return;
+        return count == 0;
     }
     if (count == 0)
-        return;
+        return false;
     if (words == 1) {
         // The last word holds exactly the letters left.
         const int s = ix_.find(rest);
         if (s < from || !sig_fits_[s] ||
             (!need_.empty() && (static_cast<std::size_t>(count) >= need_.size() || need_[count] == 0)))
-            return;
+            return false;
         path_[depth] = s;
         emit(depth + 1);
-        return;
+        return true;
     }
     if (out_.stopping())
         stopped_ = true;
     if (--ticks_ == 0)
         now_and_then();
     if (stopped_)
-        return;
+        return false;
     int longest = count - (words - 1) * ix_.shortest;
     int shortest = count - (words - 1) * ix_.longest;
     if (!need_.empty()) {
@@ -188,9 +235,10 @@ void ShapedSearcher::search(const Packed& rest, int count, int words, int from, 
         shortest = std::max(shortest, low);
     }
     if (longest < ix_.shortest)
-        return;
+        return false;
     const int lane = rarest_lane(rest);
     const int end = ix_.first_at_most(lane, shortest - 1);
+    bool found = false;
     for (int s = std::max(from, ix_.first_at_most(lane, longest)); s < end && !stopped_; ++s) {
         const int length = ix_.length[s];
         if (!need_.empty() && (static_cast<std::size_t>(length) >= need_.size() || need_[length] == 0))
@@ -198,17 +246,47 @@ void ShapedSearcher::search(const Packed& rest, int count, int words, int from, 
         if (!sig_fits_[s] || !contains(rest, ix_.letters[s]))
             continue;
         path_[depth] = s;
-        if (!need_.empty())
+        const Packed next = minus(rest, ix_.letters[s]);
+        if (!need_.empty()) {
             --need_[length];
-        search(minus(rest, ix_.letters[s]), count - length, words - 1, s, depth + 1);
-        if (!need_.empty())
+            found |= search(next, count - length, words - 1, s, depth + 1);
             ++need_[length];
+            continue;
+        }
+        // Where the next step starts a new bucket, no index bound applies,
+        // and a remainder that led nowhere leads nowhere again.
+        if (words - 1 < 2 || words > 255 || count == length || rarest_lane(next) == lane) {
+            found |= search(next, count - length, words - 1, s, depth + 1);
+            continue;
+        }
+        const Packed key = dead_end_key(next, words - 1);
+        if (dead_ends_.has(key))
+            continue;
+        if (search(next, count - length, words - 1, s, depth + 1))
+            found = true;
+        else if (!stopped_)
+            dead_ends_.add(key);
     }
+    return found;
 }
 
 // Takes the multiset of signatures path_[0..n).
 void ShapedSearcher::emit(int n)
 {
+    if (search_.count_only && shaped_.lengths.empty()) {
+        // One line per multiset of words: counted from the signatures' words.
+        AnagramCount product = 1;
+        for (int i = 0; i < n;) {
+            int j = i;
+            while (j < n && path_[j] == path_[i])
+                ++j;
+            product = multiply_counts(product,
+                                      multisets(static_cast<std::uint64_t>(ix_.word_count[path_[i]]), j - i));
+            i = j;
+        }
+        add_lines(product);
+        return;
+    }
     if (!search_.count_only && best_ == nullptr && piece_.count == 0)
         piece_.since = Clock::now();
     expand(n, 0, 0);
@@ -296,13 +374,7 @@ void ShapedSearcher::order(int total, int position)
 void ShapedSearcher::take_line()
 {
     if (search_.count_only) {
-        count_ = add_counts(count_, 1);
-        if (search_.limit >= 0 &&
-            add_counts(count_, counted_before_) >= static_cast<AnagramCount>(search_.limit)) {
-            out_.add_count(part_, count_);
-            count_ = 0;
-            stopped_ = true;
-        }
+        add_lines(1);
         return;
     }
     const int total =
@@ -323,6 +395,19 @@ void ShapedSearcher::take_line()
         return;
     }
     ++piece_.count;
+}
+
+// Counting: adds `lines`; at the limit, the output is told and the run
+// stops.
+void ShapedSearcher::add_lines(AnagramCount lines)
+{
+    count_ = add_counts(count_, lines);
+    if (search_.limit >= 0 &&
+        add_counts(count_, counted_before_) >= static_cast<AnagramCount>(search_.limit)) {
+        out_.add_count(part_, count_);
+        count_ = 0;
+        stopped_ = true;
+    }
 }
 
 void ShapedSearcher::now_and_then()
