@@ -351,6 +351,8 @@ const AnswerCase SHAPED_CASES[] = {
     {"an enumeration in parentheses", {"-e", "(2,5,2)", "dormitory"}, "mo dirty or\nor dirty mo\n"},
     {"an enumeration that allows two orders", {"-e", "2,2,5", "dormitory"}, "mo or dirty\nor mo dirty\n"},
     {"an enumeration with a blank", {"-e", "5,4", "dormit?ry"}, "dirty roOm\n"},
+    // the same word as a contain word and a dictionary word: one order
+    {"a contain word twice", {"-e", "2,2", "-c", "or", "roor"}, "or or\n"},
     // patterns: known letters by position, words between blanks, commas,
     // hyphens
     {"a pattern", {"-p", ".i... .o..", "dormitory"}, "dirty room\n"},

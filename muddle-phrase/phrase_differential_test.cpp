@@ -613,7 +613,7 @@ TEST(PhraseDifferential, BlanksLengthsAndPatternsMatchBruteForce)
             sq.q.phrase = shown = "a";
         }
         std::vector<std::string> args = source.args;
-        sq.q.max_words = 1 + static_cast<int>(rng() % 4);
+        sq.q.max_words = 1 + static_cast<int>(rng() % 5);
         args.insert(args.end(), {"-w", std::to_string(sq.q.max_words)});
         if (rng() % 4 == 0) {
             sq.q.contain.push_back(words[rng() % words.size()]);

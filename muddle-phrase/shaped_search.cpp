@@ -355,7 +355,8 @@ void ShapedSearcher::order(int total, int position)
     }
     const std::size_t length = static_cast<std::size_t>(shaped_.lengths[static_cast<std::size_t>(position)]);
     for (int i = 0; i < total && !stopped_; ++i) {
-        if (used_[i] || (i > 0 && sorted_[i] == sorted_[i - 1] && !used_[i - 1]))
+        // A contain word may be spelled as a dictionary word of the line.
+        if (used_[i] || (i > 0 && *ix_.by_rank[sorted_[i]] == *ix_.by_rank[sorted_[i - 1]] && !used_[i - 1]))
             continue;
         const std::string& word = *ix_.by_rank[sorted_[i]];
         if (word.size() != length)
