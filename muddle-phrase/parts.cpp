@@ -1,32 +1,38 @@
 #include "parts.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 // Adds the prefixes of `prefix.words` words that go on from `prefix` with
-// its first `steps` steps, taken as the search takes them, to `prefixes`.
-void add_prefixes(const Index& ix, const Packed& rest, int count, int lowest, Prefix& prefix, int steps,
-                  std::vector<Prefix>& prefixes)
+// its first `steps` steps, taken as the search takes them, to `prefixes`;
+// false, the list left incomplete, once it would hold more than `most`.
+bool add_prefixes(const Index& ix, const Packed& rest, int count, int lowest, Prefix& prefix, int steps,
+                  std::vector<Prefix>& prefixes, std::size_t most)
 {
     if (prefix.steps == steps) {
         prefixes.push_back(prefix);
-        return;
+        return prefixes.size() <= most;
     }
     const int words = prefix.words - prefix.steps;
     const int lane = rarest_lane(rest);
     const int longest = count - (words - 1) * ix.shortest;
     const int shortest = count - (words - 1) * ix.longest;
     if (longest < ix.shortest)
-        return;
+        return true;
     const int from = std::max(lowest, ix.first_at_most(lane, longest));
     for (int s = from; s < ix.first_at_most(lane, shortest - 1); ++s) {
         if (!contains(rest, ix.letters[s]))
             continue;
         prefix.picks[prefix.steps++] = s;
-        add_prefixes(ix, minus(rest, ix.letters[s]), count - ix.length[s], s, prefix, steps, prefixes);
+        const bool room = add_prefixes(ix, minus(rest, ix.letters[s]), count - ix.length[s], s, prefix, steps,
+                                       prefixes, most);
         --prefix.steps;
+        if (!room)
+            return false;
     }
+    return true;
 }
 
 std::vector<Prefix> prefixes_of(const Index& ix, const Packed& letters, int letter_count, int most_words,
@@ -38,13 +44,20 @@ std::vector<Prefix> prefixes_of(const Index& ix, const Packed& letters, int lett
     for (int words = 1; words <= most_words; ++words) {
         if (letter_count - (words - 1) * ix.shortest < ix.shortest)
             break;
-        std::vector<Prefix> of_words;
+        std::vector<Prefix> of_words, cut_less;
         for (int steps = 1;; ++steps) {
             of_words.clear();
             Prefix prefix{words, 0, {}};
-            add_prefixes(ix, letters, letter_count, 0, prefix, steps, of_words);
+            // A cut one step deeper may take longer than a short search
+            // itself: past a bound, the cut before it is kept.
+            if (!add_prefixes(ix, letters, letter_count, 0, prefix, steps, of_words,
+                              steps == 1 ? SIZE_MAX : 256 * threads)) {
+                of_words.swap(cut_less);
+                break;
+            }
             if (threads == 1 || steps >= std::min(words - 2, MOST_STEPS) || of_words.size() >= 64 * threads)
                 break;
+            cut_less = of_words;
         }
         prefixes.insert(prefixes.end(), of_words.begin(), of_words.end());
     }

@@ -25,7 +25,7 @@ void print_contain_words(const PhraseSearch& search, const Index& ix)
     }
     Piece piece;
     for (std::size_t i = 0; i < ix.contain_ranks.size(); ++i) {
-        piece.lines += *ix.by_rank[ix.contain_ranks[i]];
+        piece.lines += ix.by_rank[ix.contain_ranks[i]];
         piece.lines += i + 1 < ix.contain_ranks.size() ? ' ' : '\n';
     }
     piece.count = 1;

@@ -277,7 +277,7 @@ void Searcher::count_anagrams(int n)
             std::swap(line_[j], line_[j - 1]);
     char* end = text_.data();
     for (int i = 0; i < total; ++i) {
-        const std::string& word = *ix_.by_rank[line_[i]];
+        const std::string_view word = ix_.by_rank[line_[i]];
         std::memcpy(end, word.data(), word.size());
         end += word.size();
         *end++ = ' ';

@@ -29,7 +29,7 @@ void show_blanks(char* line, std::size_t size, const LetterCounts& letters)
     }
 }
 
-bool fits_pattern(const std::string& word, const std::string& pattern)
+bool fits_pattern(std::string_view word, const std::string& pattern)
 {
     if (word.size() != pattern.size())
         return false;
@@ -314,7 +314,7 @@ void ShapedSearcher::expand(int n, int i, int lowest)
     for (int k = lowest; k < count; ++k) {
         if (!shaped_.pattern.empty()) {
             bool fits = false;
-            const std::string& word = *ix_.by_rank[ranks[k]];
+            const std::string_view word = ix_.by_rank[ranks[k]];
             for (const std::string& p : shaped_.pattern)
                 fits = fits || fits_pattern(word, p);
             if (!fits)
@@ -356,9 +356,9 @@ void ShapedSearcher::order(int total, int position)
     const std::size_t length = static_cast<std::size_t>(shaped_.lengths[static_cast<std::size_t>(position)]);
     for (int i = 0; i < total && !stopped_; ++i) {
         // A contain word may be spelled as a dictionary word of the line.
-        if (used_[i] || (i > 0 && *ix_.by_rank[sorted_[i]] == *ix_.by_rank[sorted_[i - 1]] && !used_[i - 1]))
+        if (used_[i] || (i > 0 && ix_.by_rank[sorted_[i]] == ix_.by_rank[sorted_[i - 1]] && !used_[i - 1]))
             continue;
-        const std::string& word = *ix_.by_rank[sorted_[i]];
+        const std::string_view word = ix_.by_rank[sorted_[i]];
         if (word.size() != length)
             continue;
         if (!shaped_.pattern.empty() &&
@@ -384,7 +384,7 @@ void ShapedSearcher::take_line()
     const std::size_t start = best_ != nullptr ? 0 : text.size();
     text.resize(start);
     for (int i = 0; i < total; ++i) {
-        text += *ix_.by_rank[line_[i]];
+        text += ix_.by_rank[line_[i]];
         text += i + 1 < total ? ' ' : '\n';
     }
     if (shaped_.blanks_shown)
@@ -439,7 +439,7 @@ bool wanted_signature(const Index& ix, const ShapedSearch& shaped, int s)
     if (shaped.pattern.empty())
         return true;
     for (int k = 0; k < ix.word_count[s]; ++k) {
-        const std::string& word = *ix.by_rank[ix.word_ranks[ix.first_word[s] + k]];
+        const std::string_view word = ix.by_rank[ix.word_ranks[ix.first_word[s] + k]];
         for (const std::string& p : shaped.pattern)
             if (fits_pattern(word, p))
                 return true;
