@@ -19,6 +19,24 @@ static constexpr std::size_t WRITE_SLICE = 1 << 16;
 // bounded too.
 static constexpr std::size_t HELD_PIECE_BYTES = 128;
 
+SpelledWords::SpelledWords(const std::vector<const std::string*>& by_rank)
+{
+    std::size_t bytes = COPY_BYTES;
+    for (const std::string* word : by_rank)
+        bytes += word->size() + 1;
+    if (bytes > UINT32_MAX)
+        fail("muddle-phrase: out of memory\n");
+    text_.reserve(bytes);
+    start_.reserve(by_rank.size() + 1);
+    for (const std::string* word : by_rank) {
+        start_.push_back(static_cast<std::uint32_t>(text_.size()));
+        text_.insert(text_.end(), word->begin(), word->end());
+        text_.push_back(' ');
+    }
+    start_.push_back(static_cast<std::uint32_t>(text_.size()));
+    text_.resize(bytes);
+}
+
 OrderedOutput::OrderedOutput(std::size_t parts, long long limit, Progress* progress, std::size_t held_bytes)
     : held_(parts), bound_(held_bytes), left_(limit), limit_(limit), progress_(progress),
       output_on_terminal_(isatty(STDOUT_FILENO) == 1), gather_bytes_(output_on_terminal_ ? 0 : OUT_BYTES)
@@ -76,6 +94,12 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
     if (waiting_ > 0)
         changed_.notify_all();
     return !stop_.stopping();
+}
+
+void OrderedOutput::add_found(std::uint64_t found)
+{
+    if (progress_ != nullptr)
+        progress_->add_found(found);
 }
 
 void OrderedOutput::add_count(std::size_t part, AnagramCount count)

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,33 @@ struct Piece {
     std::string lines;
     std::uint64_t count = 0;
     Clock::time_point since;
+};
+
+// The words of a search by rank, each followed by a blank, back to back,
+// so that a line is spelled by copies from one array.
+class SpelledWords {
+  public:
+    // The bytes that a copy of a word may write, and read, past its end:
+    // a word shorter than that is copied in one fixed-size step.
+    static constexpr std::size_t COPY_BYTES = 32;
+
+    explicit SpelledWords(const std::vector<const std::string*>& by_rank);
+
+    // Writes the word of `rank` and a blank at `to`; returns the end.
+    char* copy(int rank, char* to) const
+    {
+        const std::uint32_t start = start_[static_cast<std::size_t>(rank)];
+        const std::size_t size = start_[static_cast<std::size_t>(rank) + 1] - start;
+        if (size <= COPY_BYTES)
+            std::memcpy(to, text_.data() + start, COPY_BYTES);
+        else
+            std::memcpy(to, text_.data() + start, size);
+        return to + size;
+    }
+
+  private:
+    std::vector<char> text_;
+    std::vector<std::uint32_t> start_; // per rank, and the end
 };
 
 // The search is cut into parts, numbered in the order of their output; each
@@ -53,6 +81,9 @@ class OrderedOutput {
     // written yet are held; while more than the bound is held, a part that
     // is not finished waits. Returns false when the run is to stop.
     bool hand_on(std::size_t part, Piece& piece, bool finished);
+
+    // Tells the progress line of `found` anagrams kept aside (for --best).
+    void add_found(std::uint64_t found);
 
     // Counting instead of printing: adds `count` anagrams of part `part`,
     // which is then done.
