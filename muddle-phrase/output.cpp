@@ -47,7 +47,14 @@ void OrderedOutput::stop(StopReason reason)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_.request(reason);
+    wake_all();
+}
+
+void OrderedOutput::wake_all()
+{
     changed_.notify_all();
+    for (std::condition_variable& head : head_changed_)
+        head.notify_all();
 }
 
 bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
@@ -73,7 +80,8 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         held.finished = finished;
         if (!finished) {
             ++waiting_;
-            changed_.wait(lock, [&] { return head_ == part || held_bytes_ <= bound_ || stop_.stopping(); });
+            head_changed_[part % HEAD_WAITS].wait(
+                lock, [&] { return head_ == part || held_bytes_ <= bound_ || stop_.stopping(); });
             --waiting_;
         }
         return !stop_.stopping();
@@ -91,8 +99,12 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         if (!next.finished)
             break;
     }
-    if (waiting_ > 0)
-        changed_.notify_all();
+    if (waiting_ > 0) {
+        if (held_bytes_ <= bound_)
+            wake_all();
+        else if (head_ < held_.size())
+            head_changed_[head_ % HEAD_WAITS].notify_all();
+    }
     return !stop_.stopping();
 }
 
@@ -114,7 +126,7 @@ void OrderedOutput::add_count(std::size_t part, AnagramCount count)
     }
     if (limit_ >= 0 && counted_ >= static_cast<AnagramCount>(limit_)) {
         stop_.request(StopReason::Limit);
-        changed_.notify_all();
+        wake_all();
     }
 }
 
@@ -154,7 +166,7 @@ void OrderedOutput::write_lines(std::string& lines, Clock::time_point since)
         size = end;
         if (left_ == 0) {
             stop_.request(StopReason::Limit);
-            changed_.notify_all();
+            wake_all();
         }
     }
     // Small pieces are gathered, so that a write takes many, but not for
@@ -219,7 +231,7 @@ void OrderedOutput::write_all(const char* data, std::size_t size, bool even_afte
         if (wrote < 0) {
             write_error_ = errno;
             stop_.request(StopReason::WriteFailed);
-            changed_.notify_all();
+            wake_all();
             std::size_t partial = 0;
             while (partial < done && data[done - partial - 1] != '\n')
                 ++partial;

@@ -133,10 +133,16 @@ class OrderedOutput {
     void flush_locked();
     void flush_due_lines();
     void erase_progress_locked();
+    void wake_all();
 
     Stop stop_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable changed_; // room, a stop
+    // A thread that waits with a part waits on the one of its part, so
+    // that the head's moving on wakes it alone while the lines held are
+    // still over the bound.
+    static constexpr std::size_t HEAD_WAITS = 64;
+    std::condition_variable head_changed_[HEAD_WAITS];
     std::size_t head_ = 0; // the next part to print
     struct Held {
         std::vector<Piece> pieces;
@@ -145,7 +151,7 @@ class OrderedOutput {
     std::vector<Held> held_;                 // per part: lines of parts after head_, not yet written
     std::size_t bound_;                      // of held_bytes_ before threads wait
     std::atomic<std::size_t> held_bytes_{0}; // changed with the mutex held
-    int waiting_ = 0;                        // threads waiting on changed_
+    int waiting_ = 0;                        // threads waiting on changed_ or head_changed_
     long long left_;                         // lines still allowed, -1 for no limit
     long long limit_;
     AnagramCount counted_ = 0; // counting: the anagrams so far

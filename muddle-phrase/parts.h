@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -7,14 +8,18 @@
 #include "index.h"
 
 // A prefix: the anagrams of `words` words whose first `steps` steps are
-// `picks`. The prefixes of a search, in order, are the search's steps in
-// order, so their lines come in the same order however they are cut.
+// `picks` and whose next step, if any, takes a signature at index `from`
+// or above and below `below`. The prefixes of a search, in order, are the
+// search's steps in order, so their lines come in the same order however
+// they are cut.
 constexpr int MOST_STEPS = 3;
 
 struct Prefix {
     int words;
     int steps;
     int picks[MOST_STEPS];
+    int from = 0;
+    int below = INT_MAX;
 };
 
 // The search cut into parts, the units of work a thread takes: each part

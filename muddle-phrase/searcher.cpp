@@ -1,12 +1,36 @@
 #include "searcher.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Remainders known to lead to no anagram, with the number of words left,
+// met where a step starts a new bucket (so no index bound applies). A
+// bounded table, emptied when half full, made at the first dead end: small
+// searches never need it.
+class DeadEnds {
+  public:
+    static Packed key(const Packed& remainder, int words_left)
+    {
+        Packed k = remainder;
+        k.w[3] |= static_cast<std::uint64_t>(words_left) << 48;
+        return k;
+    }
+
+    bool has(const Packed& k) const;
+    void add(const Packed& k);
+
+  private:
+    static constexpr std::size_t CAPACITY = 1 << 14;
+    static constexpr std::uint64_t MASK = CAPACITY - 1;
+    std::vector<Packed> keys_;
+    std::size_t used_ = 0;
+};
 
 class Searcher {
   public:
@@ -18,13 +42,13 @@ class Searcher {
 
   private:
     void run_prefix(const Prefix& prefix);
-    bool search(const Packed& rest, int count, int words, int lowest, int depth);
+    bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
     void now_and_then();
     void emit(int n);
     void count_anagrams(int n);
     AnagramCount path_product(int n) const;
     void add_counted(AnagramCount count);
-    void count_search(const Packed& rest, int count, int words, int lowest, int depth);
+    void count_search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
     AnagramCount count_from(const Packed& rest, int count, int words);
     AnagramCount count_within(const Packed& rest, int count, int words, int lowest);
     template <bool BEST> void expand(int n, int i, int lowest, std::uint32_t level);
@@ -45,11 +69,12 @@ class Searcher {
     std::vector<int> line_;   // the ranks of a line's words, in order
     std::vector<char> text_;  // a line for --best
     const SpelledWords& spelled_;
-    RemainderTable& remainders_;
-    // The lines of the part not yet handed on: piece_.lines is kept at
-    // piece_room_ bytes, of which the first piece_used_ hold lines.
+    DeadEnds dead_ends_;
+    RemainderTable* counted_; // counting only
+    // The lines of the part not yet handed on: the first piece_used_ bytes
+    // of lines_, copied into piece_ to be handed on.
     Piece piece_;
-    std::size_t piece_room_ = 0;
+    std::unique_ptr<char[]> lines_;
     std::size_t piece_used_ = 0;
     std::size_t part_ = 0;
     AnagramCount count_ = 0;           // anagrams of the part, counting only
@@ -63,11 +88,37 @@ class Searcher {
 
 SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
     : spelled(search.count_only ? std::vector<const std::string*>() : ix.by_rank),
-      remainders(search.count_only ? COUNTED_SLOTS : DEAD_END_SLOTS, search.count_only)
+      counted(search.count_only ? std::make_unique<RemainderTable>(COUNTED_SLOTS, true) : nullptr)
 {
 }
 
 namespace {
+
+bool DeadEnds::has(const Packed& k) const
+{
+    if (keys_.empty())
+        return false;
+    for (std::uint64_t h = hash_of(k) & MASK;; h = (h + 1) & MASK) {
+        if (keys_[h] == k)
+            return true;
+        if (keys_[h] == Packed{})
+            return false;
+    }
+}
+
+void DeadEnds::add(const Packed& k)
+{
+    if (keys_.empty())
+        keys_.resize(CAPACITY);
+    if (++used_ > CAPACITY / 2) {
+        std::fill(keys_.begin(), keys_.end(), Packed{});
+        used_ = 1;
+    }
+    std::uint64_t h = hash_of(k) & MASK;
+    while (!(keys_[h] == Packed{}))
+        h = (h + 1) & MASK;
+    keys_[h] = k;
+}
 
 // The longest line an anagram of `search` can have.
 std::size_t line_bytes(const PhraseSearch& search)
@@ -85,14 +136,13 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
     : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count), out_(out),
       path_(static_cast<std::size_t>(search.max_words) + 1), chosen_(path_.size()),
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
-      spelled_(shared.spelled), remainders_(shared.remainders),
+      spelled_(shared.spelled), counted_(shared.counted.get()),
       best_(best != nullptr ? best->make_lines() : nullptr)
 {
     if (!search.count_only && best_ == nullptr) {
         // Room for a whole line past PIECE_BYTES, and for the last word's
         // fixed-size copy.
-        piece_room_ = OrderedOutput::PIECE_BYTES + text_.size();
-        piece_.lines.resize(piece_room_);
+        lines_.reset(new char[OrderedOutput::PIECE_BYTES + text_.size()]);
     }
 }
 
@@ -125,16 +175,16 @@ void Searcher::run_prefix(const Prefix& prefix)
     if (prefix.words == prefix.steps)
         emit(prefix.steps);
     else if (search_.count_only)
-        count_search(rest, rest_count, prefix.words - prefix.steps, prefix.picks[prefix.steps - 1],
-                     prefix.steps);
+        count_search(rest, rest_count, prefix.words - prefix.steps, prefix.from, prefix.steps, prefix.below);
     else
-        search(rest, rest_count, prefix.words - prefix.steps, prefix.picks[prefix.steps - 1], prefix.steps);
+        search(rest, rest_count, prefix.words - prefix.steps, prefix.from, prefix.steps, prefix.below);
 }
 
 // Finds the anagrams of `rest`, `count` letters, in exactly `words` words,
 // the first at index `lowest` or above; path_[0..depth) holds the steps so
-// far. Returns whether there was one.
-bool Searcher::search(const Packed& rest, int count, int words, int lowest, int depth)
+// far. The first step takes a signature below index `below`. Returns
+// whether there was one.
+bool Searcher::search(const Packed& rest, int count, int words, int lowest, int depth, int below)
 {
     const int lane = rarest_lane(rest);
     if (words == 1) {
@@ -154,7 +204,7 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     if (stopped_ || longest < ix_.shortest)
         return false;
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
-    const int to = ix_.first_at_most(lane, shortest - 1);
+    const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
     bool found = false;
     for (int s = from; s < to && !stopped_; ++s) {
         const Packed& letters = ix_.letters[s];
@@ -176,14 +226,13 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
             found |= search(next, next_count, words - 1, s, depth + 1);
             continue;
         }
-        const Packed key = RemainderTable::key(next, words - 1);
-        AnagramCount none;
-        if (remainders_.find(key, none))
+        const Packed key = DeadEnds::key(next, words - 1);
+        if (dead_ends_.has(key))
             continue;
         if (search(next, next_count, words - 1, s, depth + 1))
             found = true;
         else if (!stopped_)
-            remainders_.add(key, 0);
+            dead_ends_.add(key);
     }
     return found;
 }
@@ -309,7 +358,7 @@ void Searcher::add_counted(AnagramCount count)
 // Inlined into expand(), as the one step it takes for every line.
 [[gnu::always_inline]] inline void Searcher::write_line(int n)
 {
-    piece_used_ += line_text(n, &piece_.lines[piece_used_]);
+    piece_used_ += line_text(n, lines_.get() + piece_used_);
     ++piece_.count;
     // Many lines of one multiset may fill the piece.
     if (piece_used_ >= OrderedOutput::PIECE_BYTES) [[unlikely]]
@@ -352,15 +401,14 @@ void Searcher::hand_on(bool finished)
         stopped_ = !out_.hand_on(part_, piece_, finished);
         return;
     }
-    piece_.lines.resize(piece_used_);
+    piece_.lines.assign(lines_.get(), piece_used_);
     piece_used_ = 0;
     stopped_ = !out_.hand_on(part_, piece_, finished);
-    piece_.lines.resize(piece_room_);
 }
 
 // Counting: like search(), but a remainder met where a step starts a new
 // bucket is counted once for all the ways it is reached (count_from()).
-void Searcher::count_search(const Packed& rest, int count, int words, int lowest, int depth)
+void Searcher::count_search(const Packed& rest, int count, int words, int lowest, int depth, int below)
 {
     if (words == 1) {
         const int s = ix_.find(rest);
@@ -378,7 +426,7 @@ void Searcher::count_search(const Packed& rest, int count, int words, int lowest
         return;
     const int lane = rarest_lane(rest);
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
-    const int to = ix_.first_at_most(lane, shortest - 1);
+    const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
     for (int s = from; s < to && !stopped_; ++s) {
         if (!contains(rest, ix_.letters[s]))
             continue;
@@ -407,12 +455,12 @@ AnagramCount Searcher::count_from(const Packed& rest, int count, int words)
     }
     const Packed key = RemainderTable::key(rest, words);
     AnagramCount counted = 0;
-    if (remainders_.find(key, counted))
+    if (counted_->find(key, counted))
         return counted;
     counted = count_within(rest, count, words, 0);
     // A search cut short counted only some.
     if (!stopped_)
-        remainders_.add(key, counted);
+        counted_->add(key, counted);
     return counted;
 }
 

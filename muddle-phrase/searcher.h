@@ -6,19 +6,20 @@
 #include "parts.h"
 #include "remainders.h"
 
+#include <memory>
+
 // What the threads of one search share: the words spelled out for lines,
-// and what is known of the remainders met, dead ends or (counting) how
-// many anagrams each leads to. Made before the threads start.
+// or, counting, how many anagrams each remainder met leads to. Made before
+// the threads start.
 struct SearchShared {
-    // Bounds of the table of remainders: 16 MB of dead ends, or 24 MB of
-    // counts; a small search takes only what it uses.
-    static constexpr std::size_t DEAD_END_SLOTS = std::size_t{1} << 19;
+    // The bound of the counts remembered: 28 MB, of which a small search
+    // takes only what it uses.
     static constexpr std::size_t COUNTED_SLOTS = std::size_t{1} << 19;
 
     SearchShared(const Index& ix, const PhraseSearch& search);
 
     SpelledWords spelled;
-    RemainderTable remainders;
+    std::unique_ptr<RemainderTable> counted; // counting only
 };
 
 // One thread's search: a runner of parts that turns each multiset of
