@@ -5,10 +5,6 @@
 
 namespace {
 
-// The most prefixes of one number of words cut a step further, so that
-// the cut takes a few megabytes at most.
-constexpr std::size_t MOST_PREFIXES = std::size_t{1} << 18;
-
 // Adds the prefixes of `prefix.words` words that go on from `prefix` with
 // its first `steps` steps, taken as the search takes them, to `prefixes`;
 // false, once there are more than `most`.
@@ -90,9 +86,9 @@ void cut_stretches(const Index& ix, const Packed& letters, int letter_count, std
 }
 
 // `fine`: set when some prefixes could not be cut after enough steps
-// within MOST_PREFIXES, and were cut into stretches instead.
+// within `most_prefixes`, and were cut into stretches instead.
 std::vector<Prefix> prefixes_of(const Index& ix, const Packed& letters, int letter_count, int most_words,
-                                std::size_t threads, bool& fine)
+                                std::size_t threads, std::size_t most_prefixes, bool& fine)
 {
     std::vector<Prefix> prefixes;
     if (ix.letters.empty())
@@ -113,7 +109,7 @@ std::vector<Prefix> prefixes_of(const Index& ix, const Packed& letters, int lett
              ++steps) {
             deeper.clear();
             Prefix prefix{words, 0, {}};
-            enough = add_prefixes(ix, letters, letter_count, 0, prefix, steps, deeper, MOST_PREFIXES);
+            enough = add_prefixes(ix, letters, letter_count, 0, prefix, steps, deeper, most_prefixes);
             if (!enough)
                 break;
             of_words.swap(deeper);
@@ -129,11 +125,12 @@ std::vector<Prefix> prefixes_of(const Index& ix, const Packed& letters, int lett
 
 } // namespace
 
-Parts cut_parts(const Index& ix, const Packed& letters, int letter_count, int most_words, std::size_t threads)
+Parts cut_parts(const Index& ix, const Packed& letters, int letter_count, int most_words, std::size_t threads,
+                std::size_t most_prefixes)
 {
     Parts parts;
     bool fine = false;
-    parts.prefixes = prefixes_of(ix, letters, letter_count, most_words, threads, fine);
+    parts.prefixes = prefixes_of(ix, letters, letter_count, most_words, threads, most_prefixes, fine);
     const std::vector<Prefix>& prefixes = parts.prefixes;
     // Small parts cost the threads more meetings at the output; a search
     // that needed stretches is large enough to pay for them.
