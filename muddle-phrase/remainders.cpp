@@ -30,19 +30,19 @@ bool RemainderTable::find(const Packed& key, AnagramCount& count) const
     for (std::size_t way = 0; way < WAYS; ++way) {
         const std::atomic<std::uint64_t>* s = slot(set, way);
         const std::uint64_t version = s[0].load(std::memory_order_acquire);
-        if (s[1].load(std::memory_order_relaxed) != key.w[0] ||
-            s[2].load(std::memory_order_relaxed) != key.w[1] ||
-            s[3].load(std::memory_order_relaxed) != key.w[2] ||
-            s[4].load(std::memory_order_relaxed) != key.w[3])
+        if (s[1].load(std::memory_order_acquire) != key.w[0] ||
+            s[2].load(std::memory_order_acquire) != key.w[1] ||
+            s[3].load(std::memory_order_acquire) != key.w[2] ||
+            s[4].load(std::memory_order_acquire) != key.w[3])
             continue;
         std::uint64_t low = 0, high = 0;
         if (slot_words_ == 7) {
-            low = s[5].load(std::memory_order_relaxed);
-            high = s[6].load(std::memory_order_relaxed);
+            low = s[5].load(std::memory_order_acquire);
+            high = s[6].load(std::memory_order_acquire);
         }
         // What was read is the slot's as one write left it only when no
-        // write began meanwhile.
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // write began meanwhile: a word a write stored is read only with
+        // the version that write began with.
         if (version % 2 != 0 || s[0].load(std::memory_order_relaxed) != version)
             return false;
         count = static_cast<AnagramCount>(high) << 64 | low;
@@ -65,12 +65,11 @@ void RemainderTable::add(const Packed& key, AnagramCount count)
     std::uint64_t version = s[0].load(std::memory_order_relaxed);
     if (version % 2 != 0 || !s[0].compare_exchange_strong(version, version + 1, std::memory_order_acquire))
         return;
-    std::atomic_thread_fence(std::memory_order_release);
     for (int i = 0; i < 4; ++i)
-        s[1 + i].store(key.w[i], std::memory_order_relaxed);
+        s[1 + i].store(key.w[i], std::memory_order_release);
     if (slot_words_ == 7) {
-        s[5].store(static_cast<std::uint64_t>(count), std::memory_order_relaxed);
-        s[6].store(static_cast<std::uint64_t>(count >> 64), std::memory_order_relaxed);
+        s[5].store(static_cast<std::uint64_t>(count), std::memory_order_release);
+        s[6].store(static_cast<std::uint64_t>(count >> 64), std::memory_order_release);
     }
     s[0].store(version + 2, std::memory_order_release);
 }
