@@ -10,10 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dict/command_line.h"
 #include "dict/errors.h"
 #include "options.h"
 #include "output.h"
 #include "search.h"
+#include "shaped_search.h"
 #include "words.h"
 
 static const char USAGE[] = "Usage: muddle-phrase [OPTION]... PHRASE...\n"
@@ -21,7 +23,8 @@ static const char USAGE[] = "Usage: muddle-phrase [OPTION]... PHRASE...\n"
                             "whose letters are together exactly the letters of all PHRASE arguments,\n"
                             "one a line, longest word first, lines with fewer words first. Text is read\n"
                             "as UTF-8: letters are folded to lower case and accented Latin letters to\n"
-                            "their base letters; blanks and punctuation are passed over.\n"
+                            "their base letters; blanks and punctuation are passed over. A '?' is a\n"
+                            "blank tile, any one letter, shown in upper case where it was put last.\n"
                             "\n"
                             "  -w, --max-words N     at most N words in an anagram (default 4)\n"
                             "  -n, --min-length N    no word shorter than N letters (default 1)\n"
@@ -33,6 +36,12 @@ static const char USAGE[] = "Usage: muddle-phrase [OPTION]... PHRASE...\n"
                             "  -x, --exclude WORDS   never use WORDS (may be repeated)\n"
                             "      --words           print the words the letters can spell instead, one a\n"
                             "                        line, longest first\n"
+                            "  -e, --lengths LIST    only anagrams of words of these lengths, in this\n"
+                            "                        order: 5,4 or 5-4 or (5,4); sets the number of\n"
+                            "                        words instead of -w\n"
+                            "  -p, --pattern TEXT    only anagrams that read as TEXT, '.' for a letter\n"
+                            "                        unknown, a blank, comma or hyphen between words\n"
+                            "                        ('.i... .o..'); sets the lengths\n"
                             "  -l, --limit N         stop after N anagrams (or words)\n"
                             "      --count           print only how many anagrams (or words) there are\n"
                             "      --level N         use only words of level N or less (a dictionary\n"
@@ -61,6 +70,9 @@ static const char USAGE[] = "Usage: muddle-phrase [OPTION]... PHRASE...\n"
                             "reader may share the screen; the last of --progress and --no-progress\n"
                             "given decides instead. Never when standard error is not a terminal.\n"
                             "\n"
+                            "More than 3 blanks need --limit, and more than 6 are too many, but for\n"
+                            "--words.\n"
+                            "\n"
                             "Exit status is 0 when the search ran to its end (found anything or not)\n"
                             "and 1 on any error.\n";
 
@@ -78,12 +90,16 @@ static int cores()
     return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
-// Takes the --used letters out of `letters`; false, with a note, when
-// they are not there.
-static bool take_used(const std::string& used, LetterCounts& letters)
+// Takes the --used letters out of `letters`, from `blanks` where the
+// letters lack one; false, with a note, when they are not there.
+static bool take_used(const std::string& used, LetterCounts& letters, int& blanks)
 {
     for (char c : used) {
-        if (--letters[c - 'a'] < 0) {
+        if (letters[c - 'a'] > 0) {
+            --letters[c - 'a'];
+        } else if (blanks > 0) {
+            --blanks;
+        } else {
             std::fprintf(stderr, "muddle-phrase: no anagram: the phrase lacks the used letters '%s'\n",
                          used.c_str());
             return false;
@@ -92,13 +108,17 @@ static bool take_used(const std::string& used, LetterCounts& letters)
     return true;
 }
 
-// Takes the letters of the contain words out of `letters`; false, with a
-// note, when they are not there.
-static bool take_contained(const std::vector<std::string>& contain, LetterCounts& letters)
+// Takes the letters of the contain words out of `letters`, from `blanks`
+// where the letters lack one; false, with a note, when they are not there.
+static bool take_contained(const std::vector<std::string>& contain, LetterCounts& letters, int& blanks)
 {
     for (const std::string& word : contain) {
         for (char c : word) {
-            if (--letters[c - 'a'] < 0) {
+            if (letters[c - 'a'] > 0) {
+                --letters[c - 'a'];
+            } else if (blanks > 0) {
+                --blanks;
+            } else {
                 std::fprintf(stderr, "muddle-phrase: no anagram holds '%s': the phrase lacks its letters\n",
                              word.c_str());
                 return false;
@@ -106,6 +126,82 @@ static bool take_contained(const std::vector<std::string>& contain, LetterCounts
         }
     }
     return true;
+}
+
+// Whether the letters of `pattern` can come from `letters` and `blanks`;
+// a note when they cannot.
+static bool pattern_fits(const PhraseOptions& options, const LetterCounts& letters, int blanks)
+{
+    LetterCounts left = letters;
+    for (const std::string& word : options.pattern) {
+        for (char c : word) {
+            if (c == '.')
+                continue;
+            if (left[c - 'a'] > 0) {
+                --left[c - 'a'];
+            } else if (--blanks < 0) {
+                std::fprintf(
+                    stderr, "muddle-phrase: no anagram fits the pattern '%s': the phrase lacks its letters\n",
+                    options.pattern_text.c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether every contain word has a length of the enumeration of its own;
+// a note when not.
+static bool contain_fits_lengths(const PhraseOptions& options)
+{
+    std::vector<int> left = options.lengths;
+    for (const std::string& word : options.contain) {
+        const auto at = std::find(left.begin(), left.end(), static_cast<int>(word.size()));
+        if (at == left.end()) {
+            std::fputs("muddle-phrase: no anagram: the --contain words do not fit the lengths\n", stderr);
+            return false;
+        }
+        left.erase(at);
+    }
+    return true;
+}
+
+// Keeps the words of `found` that `letters` and `blanks` spell, of a
+// length of the enumeration and fitting a word of the pattern when there
+// are; with `show`, the blanks' letters in upper case.
+static void keep_fitting(LeveledWords& found, const PhraseOptions& options, const LetterCounts& letters,
+                         int blanks, bool show)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found.words.size(); ++i) {
+        std::string& word = found.words[i];
+        LetterCounts left = letters;
+        int over = 0;
+        for (char c : word)
+            over += --left[c - 'a'] < 0;
+        bool fits = over <= blanks;
+        if (!options.lengths.empty())
+            fits = fits && std::find(options.lengths.begin(), options.lengths.end(),
+                                     static_cast<int>(word.size())) != options.lengths.end();
+        if (!options.pattern.empty()) {
+            bool any = false;
+            for (const std::string& p : options.pattern)
+                any = any || fits_pattern(word, p);
+            fits = fits && any;
+        }
+        if (!fits)
+            continue;
+        if (show)
+            show_blanks(&word[0], word.size(), letters);
+        if (kept != i)
+            found.words[kept] = std::move(word);
+        if (!found.levels.empty())
+            found.levels[kept] = found.levels[i];
+        ++kept;
+    }
+    found.words.resize(kept);
+    if (!found.levels.empty())
+        found.levels.resize(kept);
 }
 
 // Writes `text` and what standard output holds; a failed write ends the run.
@@ -177,24 +273,53 @@ int main(int argc, char** argv)
     search.best = options.best;
     search.threads = options.threads > 0 ? options.threads : cores();
     search.show_progress = show_progress(options.progress);
-    if (!take_used(options.used, search.letters) || !take_contained(options.contain, search.letters)) {
+    int blanks = options.blanks;
+    if (!take_used(options.used, search.letters, blanks)) {
         print_nothing(options.count);
         return 0;
     }
-    if (letter_total(search.letters) == 0 && options.contain.empty()) {
+    const LetterCounts answer_letters = search.letters;
+    const int answer_blanks = blanks;
+    if (!options.list_words && !options.lengths.empty()) {
+        int asked = 0;
+        for (int length : options.lengths)
+            asked += length;
+        const int held = letter_total(answer_letters) + answer_blanks;
+        if (asked != held)
+            usage_failure("muddle-phrase", "the lengths add up to " + std::to_string(asked) +
+                                               " letters, the phrase has " + std::to_string(held));
+    }
+    if (!take_contained(options.contain, search.letters, blanks) ||
+        !pattern_fits(options, answer_letters, answer_blanks) ||
+        (!options.list_words && !options.lengths.empty() && !contain_fits_lengths(options))) {
+        print_nothing(options.count);
+        return 0;
+    }
+    if (letter_total(search.letters) == 0 && blanks == 0 && options.contain.empty()) {
         std::fputs("muddle-phrase: no anagram: the used letters are all the phrase's letters\n", stderr);
         print_nothing(options.count);
         return 0;
     }
-    const WordBound bound{search.letters, options.min_length, options.max_length, options.exclude,
-                          options.max_level};
+    int min_length = options.min_length, max_length = options.max_length;
+    if (!options.lengths.empty()) {
+        // Only words of the lengths asked for are read at all.
+        min_length = std::max(min_length, *std::min_element(options.lengths.begin(), options.lengths.end()));
+        max_length = std::min(max_length, *std::max_element(options.lengths.begin(), options.lengths.end()));
+    }
+    const WordBound bound{search.letters, min_length, max_length, options.exclude, options.max_level, blanks};
+    const bool shaped = options.blanks > 0 || !options.lengths.empty();
     if (options.list_words) {
-        print_words(options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
-                                               : word_list_words(options.word_lists, bound),
-                    options.limit, options.count, options.best);
+        LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
+                                                        : word_list_words(options.word_lists, bound);
+        if (shaped)
+            keep_fitting(found, options, search.letters, blanks, blanks > 0);
+        print_words(found, options.limit, options.count, options.best);
         return 0;
     }
-    if (options.contain.size() > static_cast<std::size_t>(options.max_words)) {
+    // An enumeration tells the number of words instead of --max-words.
+    const int max_words =
+        options.lengths.empty() ? options.max_words : static_cast<int>(options.lengths.size());
+    if (options.contain.size() > static_cast<std::size_t>(max_words)) {
         std::fputs("muddle-phrase: no anagram: more --contain words than --max-words\n", stderr);
         print_nothing(options.count);
         return 0;
@@ -202,12 +327,25 @@ int main(int argc, char** argv)
     // No anagram has more words than letters, and the search's memory
     // grows with the words it may hold.
     search.max_words =
-        std::min(options.max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters));
+        std::min(max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters) + blanks);
     LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
                                                     : word_list_words(options.word_lists, bound);
+    if (shaped)
+        keep_fitting(found, options, search.letters, blanks, false);
     search.words = std::move(found.words);
     search.levels = std::move(found.levels);
     catch_signals();
-    run_search(search);
+    if (!shaped) {
+        run_search(search);
+        return 0;
+    }
+    ShapedSearch shaped_search;
+    shaped_search.search = std::move(search);
+    shaped_search.blanks = blanks;
+    shaped_search.answer_letters = answer_letters;
+    shaped_search.blanks_shown = options.blanks > 0;
+    shaped_search.lengths = options.lengths;
+    shaped_search.pattern = options.pattern;
+    run_shaped_search(shaped_search);
     return 0;
 }

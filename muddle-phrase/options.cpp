@@ -45,6 +45,75 @@ static void add_words(const char* text, const std::string& option, std::vector<s
     words.insert(words.end(), read.words.begin(), read.words.end());
 }
 
+// The longest word an enumeration or a pattern may ask for.
+static constexpr int LONGEST_ASKED = 1000;
+
+// An enumeration: lengths joined by ',', '-' or ' ', perhaps within
+// parentheses, "5,4", "5-4" or "(5,4)".
+static std::vector<int> parse_lengths(const char* text, const std::string& option)
+{
+    std::string inner = text;
+    if (inner.size() >= 2 && inner.front() == '(' && inner.back() == ')')
+        inner = inner.substr(1, inner.size() - 2);
+    std::vector<int> lengths;
+    std::size_t at = 0;
+    while (true) {
+        int length = 0;
+        const std::size_t first = at;
+        while (at < inner.size() && inner[at] >= '0' && inner[at] <= '9' && length <= LONGEST_ASKED)
+            length = length * 10 + (inner[at++] - '0');
+        if (at == first || length < 1 || length > LONGEST_ASKED)
+            break;
+        lengths.push_back(length);
+        if (at == inner.size())
+            return lengths;
+        if (inner[at] != ',' && inner[at] != '-' && inner[at] != ' ')
+            break;
+        ++at;
+    }
+    value_failure("muddle-phrase", option, "lengths such as 5,4", text);
+}
+
+// A pattern: words of letters and '.' or '?' for a letter unknown, joined
+// by ',', '-' or ' '; letters folded to lower case, unknown ones as '.'.
+static std::vector<std::string> parse_pattern(const char* text, const std::string& option)
+{
+    std::vector<std::string> words(1);
+    bool ok = true;
+    for (const char* p = text; *p != '\0' && ok; ++p) {
+        const unsigned char c = ascii_lower(static_cast<unsigned char>(*p));
+        if (is_lower_letter(c))
+            words.back() += static_cast<char>(c);
+        else if (c == '.' || c == '?')
+            words.back() += '.';
+        else if ((c == ',' || c == '-' || c == ' ') && !words.back().empty())
+            words.emplace_back();
+        else
+            ok = false;
+    }
+    for (const std::string& word : words)
+        ok = ok && !word.empty() && word.size() <= static_cast<std::size_t>(LONGEST_ASKED);
+    if (!ok)
+        value_failure("muddle-phrase", option, "a pattern such as '.i... .o..'", text);
+    return words;
+}
+
+static std::vector<int> pattern_lengths(const std::vector<std::string>& pattern)
+{
+    std::vector<int> lengths;
+    for (const std::string& word : pattern)
+        lengths.push_back(static_cast<int>(word.size()));
+    return lengths;
+}
+
+static int count_blanks(const char* text)
+{
+    int blanks = 0;
+    for (const char* p = text; *p != '\0'; ++p)
+        blanks += *p == '?';
+    return blanks;
+}
+
 enum { COUNT_OPTION = 256, WORDS_OPTION, PROGRESS_OPTION, NO_PROGRESS_OPTION, BEST_OPTION, LEVEL_OPTION };
 
 static const std::vector<CommandOption> PHRASE_OPTIONS = {
@@ -56,6 +125,8 @@ static const std::vector<CommandOption> PHRASE_OPTIONS = {
     {'u', "used", true},
     {'x', "exclude", true},
     {WORDS_OPTION, "words", false},
+    {'e', "lengths", true},
+    {'p', "pattern", true},
     {'l', "limit", true},
     {BEST_OPTION, "best", true},
     {LEVEL_OPTION, "level", true},
@@ -100,6 +171,18 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
             break;
         case WORDS_OPTION:
             options.list_words = true;
+            break;
+        case 'e':
+            if (!options.pattern.empty() && parse_lengths(value, arg.typed) != options.lengths)
+                usage_error("the lengths of --lengths and --pattern differ");
+            options.lengths = parse_lengths(value, arg.typed);
+            break;
+        case 'p':
+            options.pattern = parse_pattern(value, arg.typed);
+            options.pattern_text = value;
+            if (!options.lengths.empty() && options.lengths != pattern_lengths(options.pattern))
+                usage_error("the lengths of --lengths and --pattern differ");
+            options.lengths = pattern_lengths(options.pattern);
             break;
         case 'l':
             options.limit = parse_number(value, arg.typed, 1, LLONG_MAX);
@@ -154,13 +237,22 @@ PhraseOptions parse_phrase_command_line(int argc, char** argv)
             usage_error("invalid character " + read.invalid + " in the phrase '" + word + "'");
         for (char c : read.letters)
             ++options.letters[c - 'a'];
+        options.blanks += count_blanks(word);
     }
     for (int i = 0; i < ALPHABET_SIZE; ++i) {
         if (options.letters[i] > MOST_OF_ONE_LETTER)
             usage_error(std::string("the phrase holds more than ") + std::to_string(MOST_OF_ONE_LETTER) +
                         " of the letter '" + static_cast<char>('a' + i) + "'");
     }
-    if (letter_total(options.letters) == 0)
+    if (options.blanks > MOST_OF_ONE_LETTER)
+        usage_error("the phrase holds more than " + std::to_string(MOST_OF_ONE_LETTER) + " blanks");
+    if (letter_total(options.letters) == 0 && options.blanks == 0)
         usage_error("the phrase has no letters");
+    if (options.blanks > MOST_BLANKS && !options.list_words && options.limit < 0)
+        usage_error("more than " + std::to_string(MOST_BLANKS) +
+                    " blanks in an anagram search need --limit (--words takes any number)");
+    if (options.blanks > MOST_LIMITED_BLANKS && !options.list_words)
+        usage_error("more than " + std::to_string(MOST_LIMITED_BLANKS) +
+                    " blanks in an anagram search (--words takes any number)");
     return options;
 }

@@ -200,8 +200,8 @@ TEST(PhraseCli, HelpListsEveryOption)
     EXPECT_EQ(0u, r.out.find("Usage: muddle-phrase [OPTION]... PHRASE...\n"));
     for (const char* option :
          {"--max-words N", "--min-length N", "--max-length N", "--contain WORDS", "--used LETTERS",
-          "--exclude WORDS", "--words", "--limit N", "--count", "--level N", "--best N", "--dict DIR",
-          "--word-list FILE", "--threads N", "--help", "--version"})
+          "--exclude WORDS", "--words", "--lengths LIST", "--pattern TEXT", "--limit N", "--count",
+          "--level N", "--best N", "--dict DIR", "--word-list FILE", "--threads N", "--help", "--version"})
         EXPECT_NE(std::string::npos, r.out.find(option)) << option;
 }
 
@@ -320,6 +320,119 @@ const AnswerCase ANSWER_CASES[] = {
     {"an empty list", {"ab"}, "", NO_WORDS, 1, "\n"},
     {"words that do not fit", {"ab"}, "", "", 0, "xyz\n"},
 };
+
+// Blank tiles, enumerations and known letters, worked out by hand. A
+// blank's letter is upper case where it stands last in the line.
+const char RACK[] = "magnet\naugment\ngarment\nmagenta\nmagnate\nmontage\n";
+const char TWO_BLANK_RACK[] = "trainees\nsardine\narsine\nsnare\nzebra\nzebras\n";
+
+const AnswerCase SHAPED_CASES[] = {
+    // --words: what the rack spells with its blank, which letter it became
+    {"a rack with a blank",
+     {"--words", "magnet?"},
+     "aUgment\ngaRment\nmagentA\nmagnAte\nmOntage\nmagnet\n",
+     "",
+     0,
+     RACK},
+    // the second e of "trainees" is the blank's, not the first
+    {"a rack with two blanks",
+     {"--words", "aeinrs??"},
+     "TraineEs\nsarDine\narsine\nZeBras\nsnare\nZeBra\n",
+     "",
+     0,
+     TWO_BLANK_RACK},
+    {"a rack's words counted", {"--words", "--count", "aeinrs??"}, "6\n", "", 0, TWO_BLANK_RACK},
+    // every blank used: a word of the letters alone is no anagram
+    {"a blank in an anagram", {"-w", "2", "dormit?ry"}, "dormitOry\ndirty roOm\n"},
+    {"a blank counted", {"--count", "-w", "2", "dormit?ry"}, "2\n"},
+    // enumerations: the words in the order of the lengths, each order once
+    {"an enumeration", {"-e", "5,4", "dormitory"}, "dirty room\n"},
+    {"an enumeration the other way", {"--lengths", "4-5", "dormitory"}, "room dirty\n"},
+    {"an enumeration in parentheses", {"-e", "(2,5,2)", "dormitory"}, "mo dirty or\nor dirty mo\n"},
+    {"an enumeration that allows two orders", {"-e", "2,2,5", "dormitory"}, "mo or dirty\nor mo dirty\n"},
+    {"an enumeration with a blank", {"-e", "5,4", "dormit?ry"}, "dirty roOm\n"},
+    // the same word as a contain word and a dictionary word: one order
+    {"a contain word twice", {"-e", "2,2", "-c", "or", "roor"}, "or or\n"},
+    // patterns: known letters by position, words between blanks, commas,
+    // hyphens
+    {"a pattern", {"-p", ".i... .o..", "dormitory"}, "dirty room\n"},
+    {"a pattern of hyphens and commas", {"-p", "M.,d....-O.", "dormitory"}, "mo dirty or\n"},
+    {"a pattern and the same lengths", {"-e", "5,4", "-p", "d.... ....", "dormitory"}, "dirty room\n"},
+    // --words: the words that fit a word of the pattern
+    {"a pattern with --words",
+     {"--words", "-p", "r... .o", "dormitory"},
+     "room\nmo\n",
+     "",
+     0,
+     "or\nmo\nroom\nbird\n"},
+    {"a pattern the phrase cannot fill",
+     {"-p", "z.... ....", "dormitory"},
+     "",
+     "muddle-phrase: no anagram fits the pattern 'z.... ....': the phrase lacks its letters\n"},
+    {"a pattern a blank fills", {"-p", "d.... ..z.", "dormitor?"}, ""},
+    {"contain words of no length asked for",
+     {"-e", "5,4", "-c", "mo", "dormitory"},
+     "",
+     "muddle-phrase: no anagram: the --contain words do not fit the lengths\n"},
+    // bad input
+    {"too many blanks",
+     {"ab????"},
+     "",
+     usage("more than 3 blanks in an anagram search need --limit (--words takes any number)"),
+     1},
+    {"too many blanks, limited", {"-l", "1", "-w", "1", "ab????"}, "", "", 0},
+    {"too many blanks even limited",
+     {"-l", "1", "ab???????"},
+     "",
+     usage("more than 6 blanks in an anagram search (--words takes any number)"),
+     1},
+    {"any number of blanks for --words", {"--words", "-l", "1", "???????"}, "DIRTY\n"},
+    {"lengths that do not add up",
+     {"-e", "5,5", "dormitory"},
+     "",
+     usage("the lengths add up to 10 letters, the phrase has 9"),
+     1},
+    {"lengths not read",
+     {"-e", "5,,4", "dormitory"},
+     "",
+     usage("option '-e' wants lengths such as 5,4, not '5,,4'"),
+     1},
+    {"a length of zero",
+     {"--lengths=0,9", "dormitory"},
+     "",
+     usage("option '--lengths' wants lengths such as 5,4, not '0,9'"),
+     1},
+    {"a pattern not read",
+     {"-p", ".i..  .o..", "dormitory"},
+     "",
+     usage("option '-p' wants a pattern such as '.i... .o..', not '.i..  .o..'"),
+     1},
+    {"a pattern and other lengths",
+     {"-e", "4,5", "-p", ".i... .o..", "dormitory"},
+     "",
+     usage("the lengths of --lengths and --pattern differ"),
+     1},
+};
+
+TEST(PhraseCli, BlanksLengthsAndPatternsByteForByte)
+{
+    for (const AnswerCase& c : SHAPED_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = c.args;
+        if (c.list.empty()) {
+            write_dictionaries(dir.path(), DORM_WORDS, 10);
+            args.insert(args.begin(), {"-d", dir.path()});
+        } else {
+            write_file(dir.file("words.txt"), c.list);
+            args.insert(args.begin(), {"-f", "words.txt"});
+        }
+        const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(c.status, r.status);
+    }
+}
 
 TEST(PhraseCli, AnswersByteForByte)
 {

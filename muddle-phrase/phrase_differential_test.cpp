@@ -433,6 +433,293 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
     }
 }
 
+// A query with blanks, an enumeration or a pattern: the phrase's letters,
+// its blanks, and the words' lengths in order (empty for any), with the
+// letters known by position ('.' for unknown).
+struct ShapedQuery {
+    Query q;
+    int blanks = 0;
+    std::vector<int> lengths;
+    std::vector<std::string> pattern;
+};
+
+// Takes `word` from `from`, from `blanks` where `from` lacks a letter.
+bool take_with_blanks(Letters& from, int& blanks, const std::string& word)
+{
+    for (char c : word) {
+        if (from[c] > 0)
+            --from[c];
+        else if (--blanks < 0)
+            return false;
+    }
+    return true;
+}
+
+void model_shaped_search(const std::vector<std::string>& words, std::size_t from, const Letters& left,
+                         int blanks, int words_left, Anagram& chosen, std::set<Anagram>& found)
+{
+    bool empty = blanks == 0;
+    for (const auto& [c, n] : left)
+        empty = empty && n == 0;
+    if (empty) {
+        found.insert(chosen);
+        return;
+    }
+    if (words_left == 0)
+        return;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        Letters rest = left;
+        int rest_blanks = blanks;
+        if (!take_with_blanks(rest, rest_blanks, words[i]))
+            continue;
+        chosen.push_back(words[i]);
+        model_shaped_search(words, i, rest, rest_blanks, words_left - 1, chosen, found);
+        chosen.pop_back();
+    }
+}
+
+bool fits_word(const std::string& word, const std::string& pattern)
+{
+    if (word.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (pattern[i] != '.' && pattern[i] != word[i])
+            return false;
+    return true;
+}
+
+// The letters a line takes from the phrase, blanks aside, and the blanks
+// left for words; false when the used or contain letters are not there.
+bool shaped_letters(const ShapedQuery& sq, Letters& answer, Letters& left, int& blanks)
+{
+    answer = letters_of_text(sq.q.phrase);
+    blanks = sq.blanks;
+    if (!take_with_blanks(answer, blanks, sq.q.used))
+        return false;
+    left = answer;
+    for (const std::string& word : sq.q.contain)
+        if (!take_with_blanks(left, blanks, word))
+            return false;
+    return true;
+}
+
+// Every line: with an enumeration, each distinct order of each multiset
+// that fits it and the pattern; else each multiset as a line prints it.
+std::set<Anagram> shaped_model(const std::set<std::string>& dictionary, const ShapedQuery& sq)
+{
+    std::set<Anagram> lines;
+    Letters answer, left;
+    int blanks;
+    if (!shaped_letters(sq, answer, left, blanks))
+        return lines;
+    const int most = sq.lengths.empty() ? sq.q.max_words : static_cast<int>(sq.lengths.size());
+    if (static_cast<int>(sq.q.contain.size()) > most)
+        return lines;
+    std::set<Anagram> multisets;
+    Anagram chosen = sq.q.contain;
+    model_shaped_search(model_words(dictionary, sq.q), 0, left, blanks,
+                        most - static_cast<int>(chosen.size()), chosen, multisets);
+    for (Anagram line : multisets) {
+        if (sq.q.contain.empty() && line.empty())
+            continue;
+        std::sort(line.begin(), line.end());
+        do {
+            bool fits = sq.lengths.empty();
+            if (!fits && line.size() == sq.lengths.size()) {
+                fits = true;
+                for (std::size_t i = 0; i < line.size(); ++i)
+                    fits = fits && static_cast<int>(line[i].size()) == sq.lengths[i] &&
+                           (sq.pattern.empty() || fits_word(line[i], sq.pattern[i]));
+            }
+            if (fits) {
+                Anagram shown = line;
+                if (sq.lengths.empty())
+                    std::sort(shown.begin(), shown.end(), line_order);
+                lines.insert(shown);
+            }
+        } while (std::next_permutation(line.begin(), line.end()));
+    }
+    return lines;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The upper-case letters of `line` are the letters it holds beyond those
+// of `answer`, each once.
+void expect_blanks_shown(const std::string& line, const Letters& answer)
+{
+    Letters beyond, upper;
+    for (char c : line) {
+        if (c >= 'A' && c <= 'Z')
+            ++upper[static_cast<char>(c - 'A' + 'a')];
+        if (c != ' ')
+            ++beyond[static_cast<char>(std::tolower(static_cast<unsigned char>(c)))];
+    }
+    for (const auto& [c, n] : answer)
+        beyond[c] -= n;
+    for (auto at = beyond.begin(); at != beyond.end();)
+        at = at->second <= 0 ? beyond.erase(at) : std::next(at);
+    EXPECT_EQ(beyond, upper) << line;
+}
+
+// Blanks from none to three, enumerations and patterns taken from an
+// answer (so that most have answers), --used and --contain now and then,
+// on random dictionaries: the lines against the model as sets, the blanks
+// shown, the same bytes on one thread as on several, --count, --limit and
+// --words.
+TEST(PhraseDifferential, BlanksLengthsAndPatternsMatchBruteForce)
+{
+    std::mt19937 rng(20261226);
+    const std::string alphabets[] = {"abcde", "aeilnrst", "eorstu"};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        const std::string alphabet = alphabets[round % 3];
+        std::vector<std::string> words;
+        const int word_count = 8 + static_cast<int>(rng() % 30);
+        for (int i = 0; i < word_count; ++i)
+            words.push_back(random_word(rng, alphabet, 2, 5));
+        for (int i = static_cast<int>(rng() % 3); i > 0; --i)
+            words.push_back(random_word(rng, alphabet, 1, 1));
+        for (int i = 0; i < word_count / 3; ++i) {
+            std::string w = words[rng() % words.size()];
+            std::shuffle(w.begin(), w.end(), rng);
+            words.push_back(w);
+        }
+        const Source source =
+            round % 3 == 2 ? list_source(rng, dir, words) : dictionary_source(rng, dir, words);
+
+        ShapedQuery sq;
+        for (int i = 1 + static_cast<int>(rng() % 2); i > 0; --i)
+            sq.q.phrase += words[rng() % words.size()];
+        sq.blanks = static_cast<int>(rng() % 4);
+        std::string shown = sq.q.phrase;
+        for (int b = 0; b < sq.blanks; ++b) {
+            // a letter turned blank, or a blank more
+            const std::size_t at = rng() % (shown.size() + 1);
+            if (at < shown.size() && shown[at] != '?' && rng() % 2 == 0) {
+                sq.q.phrase.erase(sq.q.phrase.find(shown[at]), 1);
+                shown[at] = '?';
+            } else {
+                shown.insert(at, "?");
+            }
+        }
+        if (sq.q.phrase.empty() && sq.blanks == 0) {
+            sq.q.phrase = shown = "a";
+        }
+        std::vector<std::string> args = source.args;
+        sq.q.max_words = 1 + static_cast<int>(rng() % 5);
+        args.insert(args.end(), {"-w", std::to_string(sq.q.max_words)});
+        if (rng() % 4 == 0) {
+            sq.q.contain.push_back(words[rng() % words.size()]);
+            args.insert(args.end(), {"-c", sq.q.contain.back()});
+        }
+        if (rng() % 4 == 0 && !sq.q.phrase.empty()) {
+            sq.q.used = sq.q.phrase.substr(rng() % sq.q.phrase.size(), 1) + (rng() % 2 ? "x" : "");
+            args.insert(args.end(), {"-u", sq.q.used});
+        }
+        const std::set<Anagram> any_order = shaped_model(source.words, sq);
+        const int shape = static_cast<int>(rng() % 3); // none, lengths, pattern
+        if (shape > 0 && !any_order.empty()) {
+            Anagram answer = *std::next(any_order.begin(), static_cast<long>(rng() % any_order.size()));
+            std::shuffle(answer.begin(), answer.end(), rng);
+            std::string lengths, pattern;
+            for (const std::string& w : answer) {
+                sq.lengths.push_back(static_cast<int>(w.size()));
+                lengths += (lengths.empty() ? "" : ",") + std::to_string(w.size());
+                std::string known;
+                for (char c : w)
+                    known += rng() % 3 == 0 ? c : '.';
+                sq.pattern.push_back(known);
+                pattern += (pattern.empty() ? "" : rng() % 2 ? "-" : " ") + known;
+            }
+            if (shape == 1) {
+                sq.pattern.clear();
+                args.insert(args.end(), {"--lengths", rng() % 2 ? lengths : "(" + lengths + ")"});
+            } else {
+                args.insert(args.end(), {"-p", pattern});
+            }
+        }
+        args.insert(args.end(), {"-j", std::to_string(1 + rng() % 4), "--", shown});
+        SCOPED_TRACE(::testing::PrintToString(args));
+
+        const std::set<Anagram> expected = sq.lengths.empty() ? any_order : shaped_model(source.words, sq);
+        const RunResult all = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        ASSERT_EQ(0, all.status) << all.err;
+        ASSERT_TRUE(all.out.empty() || all.out.back() == '\n');
+        Letters answer, left;
+        int blanks;
+        const bool spelled = shaped_letters(sq, answer, left, blanks);
+        std::set<Anagram> found;
+        std::size_t lines = 0;
+        for (const Anagram& line : parse_lines(lower(all.out))) {
+            found.insert(line);
+            ++lines;
+        }
+        EXPECT_EQ(lines, found.size());
+        EXPECT_EQ(expected, found);
+        std::istringstream in(all.out);
+        for (std::string line; std::getline(in, line);)
+            expect_blanks_shown(line, answer);
+
+        std::vector<std::string> one_thread = args;
+        one_thread.insert(one_thread.begin(), {"-j", "1"});
+        EXPECT_EQ(all.out, run_program(MUDDLE_PHRASE_PATH, one_thread, dir.path()).out);
+        std::vector<std::string> counted = args;
+        counted.insert(counted.begin(), "--count");
+        EXPECT_EQ(std::to_string(expected.size()) + "\n",
+                  run_program(MUDDLE_PHRASE_PATH, counted, dir.path()).out);
+        const std::size_t limit = 1 + rng() % 3;
+        std::vector<std::string> limited = args;
+        limited.insert(limited.begin(), {"-l", std::to_string(limit)});
+        std::string prefix;
+        for (std::size_t i = 0, at = 0; i < limit && at < all.out.size(); ++i) {
+            const std::size_t end = all.out.find('\n', at) + 1;
+            prefix += all.out.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(prefix, run_program(MUDDLE_PHRASE_PATH, limited, dir.path()).out);
+        // every word of level 0: the best are the first
+        std::vector<std::string> bested = args;
+        bested.insert(bested.begin(), {"--best", std::to_string(limit)});
+        EXPECT_EQ(prefix, run_program(MUDDLE_PHRASE_PATH, bested, dir.path()).out);
+
+        // --words: each word the letters and blanks left spell, of a
+        // length and pattern asked for.
+        std::vector<std::string> word_list;
+        for (const std::string& w : model_words(source.words, sq.q)) {
+            if (!spelled)
+                break;
+            Letters rest = left;
+            int rest_blanks = blanks;
+            bool fits = take_with_blanks(rest, rest_blanks, w) &&
+                        (sq.lengths.empty() ||
+                         std::count(sq.lengths.begin(), sq.lengths.end(), static_cast<int>(w.size())) > 0);
+            if (fits && !sq.pattern.empty())
+                fits = std::any_of(sq.pattern.begin(), sq.pattern.end(),
+                                   [&](const std::string& p) { return fits_word(w, p); });
+            if (fits)
+                word_list.push_back(w);
+        }
+        std::sort(word_list.begin(), word_list.end(), line_order);
+        std::vector<std::string> listed = args;
+        listed.insert(listed.begin(), "--words");
+        const RunResult listing = run_program(MUDDLE_PHRASE_PATH, listed, dir.path());
+        std::string listed_words;
+        for (const std::string& w : word_list)
+            listed_words += w + "\n";
+        EXPECT_EQ(listed_words, lower(listing.out));
+        std::istringstream listed_in(listing.out);
+        for (std::string line; std::getline(listed_in, line);)
+            expect_blanks_shown(line, left);
+    }
+}
+
 // The level of a line: that of its least common word.
 std::uint32_t line_level(const Anagram& line, const std::map<std::string, std::uint32_t>& levels)
 {

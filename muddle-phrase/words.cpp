@@ -25,7 +25,7 @@
 // The letters a word may use, as a table of 256 bytes so that a look at a
 // byte needs no test of its kind: 0 for every byte but 'a' to 'z'.
 struct Budget {
-    explicit Budget(const LetterCounts& letters)
+    Budget(const LetterCounts& letters, int blank_count) : blanks(blank_count)
     {
         for (int i = 0; i < ALPHABET_SIZE; ++i) {
             allowed['a' + i] = static_cast<unsigned char>(letters[i]);
@@ -35,7 +35,8 @@ struct Budget {
         for (int x = 0; x <= ALPHABET_SIZE; ++x) {
             for (int y = 0; y <= ALPHABET_SIZE; ++y) {
                 const int a = letters[x > 0 ? x - 1 : 0], b = letters[y > 0 ? y - 1 : 0];
-                const bool fit = x > 0 && y > 0 && a > 0 && b > 0 && (x != y || a > 1);
+                const int short_by = x != y ? (a == 0) + (b == 0) : std::max(0, 2 - a);
+                const bool fit = x > 0 && y > 0 && short_by <= blanks;
                 pair_fits[x * 32 + y] = fit;
                 line_pair_fits[x * 32 + y] = fit || x == 0 || y == 0;
             }
@@ -57,6 +58,7 @@ struct Budget {
                               folded_code[static_cast<unsigned char>(first[1])]];
     }
 
+    int blanks; // letters a word may have beyond `allowed`
     unsigned char allowed[256] = {};
     unsigned char used[256] = {};        // all zero between looks
     unsigned char code[256] = {};        // 1 to 26 for 'a' to 'z', else 0
@@ -73,9 +75,10 @@ static bool fits(const char* word, std::size_t length, Budget& budget)
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(word);
     std::size_t counted = 0;
     bool ok = true;
+    int beyond = 0;
     while (counted < length) {
         const unsigned char c = bytes[counted++];
-        if (++budget.used[c] > budget.allowed[c]) {
+        if (++budget.used[c] > budget.allowed[c] && (budget.code[c] == 0 || ++beyond > budget.blanks)) {
             ok = false;
             break;
         }
@@ -92,9 +95,10 @@ static bool exceeds(std::string_view line, Budget& budget)
 {
     std::size_t counted = 0;
     bool over = false;
+    int beyond = 0;
     for (; counted < line.size() && !over; ++counted) {
         const unsigned char c = ascii_lower(static_cast<unsigned char>(line[counted]));
-        over = is_lower_letter(c) && ++budget.used[c] > budget.allowed[c];
+        over = is_lower_letter(c) && ++budget.used[c] > budget.allowed[c] && ++beyond > budget.blanks;
     }
     for (std::size_t i = 0; i < counted; ++i) {
         const unsigned char c = ascii_lower(static_cast<unsigned char>(line[i]));
@@ -170,7 +174,8 @@ static std::size_t add_records(const unsigned char* bytes, std::size_t size, int
         const std::uint32_t level = levels.take();
         const unsigned char* first = record + RECORD_HEADER_BYTES;
         const char* letters = reinterpret_cast<const char*>(first);
-        if (budget.allowed[first[0]] == 0 || (length > 1 && !budget.pair_fit(first)) ||
+        if ((budget.allowed[first[0]] == 0 && budget.blanks == 0) ||
+            (length > 1 && !budget.pair_fit(first)) ||
             !fits(letters, static_cast<std::size_t>(length), budget))
             return;
         if (record_fault(record, length) == RecordFault::NONE)
@@ -296,11 +301,11 @@ LeveledWords dictionary_words(const std::string& given_dir, const WordBound& bou
     if (files.empty())
         fail("muddle-phrase: %s: no dictionary files (size2.dic, size3.dic, ...)\n", location.dir.c_str());
     std::sort(files.begin(), files.end());
-    const int longest = std::min(bound.max_length, letter_total(bound.letters));
+    const int longest = std::min(bound.max_length, letter_total(bound.letters) + bound.blanks);
     WordLevels levels;
     const WordLevels* given_levels = read_levels(location.dir, levels) ? &levels : nullptr;
     std::vector<Found> words;
-    Budget budget(bound.letters);
+    Budget budget(bound.letters, bound.blanks);
     std::vector<char> contents;
     for (const auto& [length, path] : files) {
         if (length >= bound.min_length && length <= longest)
@@ -371,7 +376,7 @@ LeveledWords word_list_words(const std::vector<std::string>& paths, const WordBo
 {
     // Copies of a word are dropped below, with those of other lists.
     WordCollector collector(LIST_RULES, true);
-    Budget budget(bound.letters);
+    Budget budget(bound.letters, bound.blanks);
     std::string buffer;
     for (const std::string& path : paths) {
         // Every line is judged until the list shows a word, so that a list

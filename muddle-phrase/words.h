@@ -7,14 +7,15 @@
 #include "dict/dictionary.h"
 
 // Which words a search may use: those of min_length to max_length letters
-// that `letters` can spell, of level `max_level` or less, but for those of
-// `exclude`.
+// that `letters` and `blanks` blanks (each any one letter) can spell, of
+// level `max_level` or less, but for those of `exclude`.
 struct WordBound {
     LetterCounts letters;
     int min_length;
     int max_length;
     std::vector<std::string> exclude;
     std::uint32_t max_level = UINT32_MAX;
+    int blanks = 0;
 };
 
 // Words and the level of each (dict/word_levels.h): a small number for a
