@@ -109,13 +109,16 @@ std::vector<Prefix> prefixes_of(const Index& ix, const Packed& letters, int lett
              ++steps) {
             deeper.clear();
             Prefix prefix{words, 0, {}};
-            enough = add_prefixes(ix, letters, letter_count, 0, prefix, steps, deeper, most_prefixes);
+            // Listing prefixes by the hundred thousand takes longer than a
+            // short search itself; past a few per part, stretches cut finer.
+            enough = add_prefixes(ix, letters, letter_count, 0, prefix, steps, deeper,
+                                  std::min(most_prefixes, 1024 * threads));
             if (!enough)
                 break;
             of_words.swap(deeper);
         }
         if (!enough) {
-            cut_stretches(ix, letters, letter_count, 4096 * threads, of_words);
+            cut_stretches(ix, letters, letter_count, 1024 * threads, of_words);
             fine = true;
         }
         prefixes.insert(prefixes.end(), of_words.begin(), of_words.end());
