@@ -70,7 +70,10 @@ class Searcher {
     std::vector<char> text_;  // a line for --best
     const SpelledWords& spelled_;
     DeadEnds dead_ends_;
-    RemainderTable* counted_; // counting only
+    // Counting only: one is null.
+    const RemainderCode& codes_;
+    CodedCounts* coded_;
+    RemainderTable* counted_;
     // The lines of the part not yet handed on: the first piece_used_ bytes
     // of lines_, copied into piece_ to be handed on.
     Piece piece_;
@@ -88,8 +91,14 @@ class Searcher {
 
 SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
     : spelled(search.count_only ? std::vector<std::string_view>() : ix.by_rank),
-      counted(search.count_only ? std::make_unique<RemainderTable>(COUNTED_SLOTS, true) : nullptr)
+      codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size()))
 {
+    if (!search.count_only)
+        return;
+    if (codes.fits())
+        coded = std::make_unique<CodedCounts>(CODED_SLOTS);
+    else
+        counted = std::make_unique<RemainderTable>(COUNTED_SLOTS, true);
 }
 
 namespace {
@@ -136,8 +145,8 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
     : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count), out_(out),
       path_(static_cast<std::size_t>(search.max_words) + 1), chosen_(path_.size()),
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
-      spelled_(shared.spelled), counted_(shared.counted.get()),
-      best_(best != nullptr ? best->make_lines() : nullptr)
+      spelled_(shared.spelled), codes_(shared.codes), coded_(shared.coded.get()),
+      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr)
 {
     if (!search.count_only && best_ == nullptr) {
         // Room for a whole line past PIECE_BYTES, and for the last word's
@@ -453,12 +462,21 @@ AnagramCount Searcher::count_from(const Packed& rest, int count, int words)
         const int s = ix_.find(rest);
         return s < 0 ? 0 : static_cast<AnagramCount>(ix_.word_count[s]);
     }
-    const Packed key = RemainderTable::key(rest, words);
     AnagramCount counted = 0;
+    if (coded_ != nullptr) {
+        const std::uint64_t code = codes_.code(rest, words);
+        if (coded_->find(code, counted))
+            return counted;
+        counted = count_within(rest, count, words, 0);
+        // A search cut short counted only some.
+        if (!stopped_)
+            coded_->add(code, counted);
+        return counted;
+    }
+    const Packed key = RemainderTable::key(rest, words);
     if (counted_->find(key, counted))
         return counted;
     counted = count_within(rest, count, words, 0);
-    // A search cut short counted only some.
     if (!stopped_)
         counted_->add(key, counted);
     return counted;
