@@ -28,10 +28,15 @@ static long long parse_number(const char* text, const std::string& option, long 
 }
 
 // The words of the argument `text` of `option`; one with an invalid
-// character, or none, ends the run.
+// character, or none, ends the run. A '?' is a blank only in the phrase:
+// read as punctuation here, it would silently shorten the word.
 static TextWords option_words(const char* text, const std::string& option)
 {
-    TextWords read = read_text_words(text);
+    const std::string_view all = text;
+    const std::size_t blank = all.find('?');
+    TextWords read = read_text_words(all.substr(0, blank));
+    if (read.invalid.empty() && blank != std::string_view::npos)
+        read.invalid = "'?'";
     if (!read.invalid.empty())
         usage_error("invalid character " + read.invalid + " in the " + option + " argument '" + text + "'");
     if (read.words.empty())
