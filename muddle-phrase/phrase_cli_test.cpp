@@ -357,6 +357,13 @@ const AnswerCase SHAPED_CASES[] = {
     // hyphens
     {"a pattern", {"-p", ".i... .o..", "dormitory"}, "dirty room\n"},
     {"a pattern of hyphens and commas", {"-p", "M.,d....-O.", "dormitory"}, "mo dirty or\n"},
+    // a pattern's letters read as the phrase's: accents folded
+    {"a pattern with an accent", {"-p", "D.... .\xc3\x96..", "dormitory"}, "dirty room\n"},
+    {"a pattern with an apostrophe",
+     {"-p", "d'... ....", "dormitory"},
+     "",
+     usage("option '-p' wants a pattern such as '.i... .o..', not 'd'... ....'"),
+     1},
     {"a pattern and the same lengths", {"-e", "5,4", "-p", "d.... ....", "dormitory"}, "dirty room\n"},
     // --words: the words that fit a word of the pattern
     {"a pattern with --words",
