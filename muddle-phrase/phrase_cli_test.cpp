@@ -326,6 +326,20 @@ const AnswerCase ANSWER_CASES[] = {
 const char RACK[] = "magnet\naugment\ngarment\nmagenta\nmagnate\nmontage\n";
 const char TWO_BLANK_RACK[] = "trainees\nsardine\narsine\nsnare\nzebra\nzebras\n";
 
+// `count` times `text`, joined by `between`.
+std::string repeated(const std::string& text, int count, const std::string& between)
+{
+    std::string joined;
+    for (int i = 0; i < count; ++i)
+        joined += (i > 0 ? between : "") + text;
+    return joined;
+}
+
+// Thirty a's and thirty b's in sixty one-letter places: one multiset of
+// words, C(60, 30) orders.
+const std::string SIXTY_ONES = repeated("1", 60, ",");
+const std::string AB_THIRTY = repeated("ab", 30, "");
+
 const AnswerCase SHAPED_CASES[] = {
     // --words: what the rack spells with its blank, which letter it became
     {"a rack with a blank",
@@ -353,6 +367,21 @@ const AnswerCase SHAPED_CASES[] = {
     {"an enumeration with a blank", {"-e", "5,4", "dormit?ry"}, "dirty roOm\n"},
     // the same word as a contain word and a dictionary word: one order
     {"a contain word twice", {"-e", "2,2", "-c", "or", "roor"}, "or or\n"},
+    // the orders of one multiset of words, counted without listing them,
+    // and listed only up to the limit
+    {"the orders of many one-letter words counted",
+     {"--count", "-e", SIXTY_ONES, AB_THIRTY},
+     "118264581564861424\n",
+     "",
+     0,
+     "a\nb\n"},
+    {"the orders of many one-letter words limited",
+     {"-l", "2", "-e", SIXTY_ONES, AB_THIRTY},
+     repeated("a", 30, " ") + " " + repeated("b", 30, " ") + "\n" + repeated("a", 29, " ") + " b a " +
+         repeated("b", 29, " ") + "\n",
+     "",
+     0,
+     "a\nb\n"},
     // patterns: known letters by position, words between blanks, commas,
     // hyphens
     {"a pattern", {"-p", ".i... .o..", "dormitory"}, "dirty room\n"},
