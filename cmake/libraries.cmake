@@ -13,7 +13,7 @@ set(MUDDLE_SMALL_LONGEST_WORD 8)
 add_library(dict_core STATIC ${MUDDLE_ROOT}/dict/letters.cpp ${MUDDLE_ROOT}/dict/errors.cpp
   ${MUDDLE_ROOT}/dict/dictionary_names.cpp ${MUDDLE_ROOT}/dict/records.cpp
   ${MUDDLE_ROOT}/dict/dictionary_location.cpp ${MUDDLE_ROOT}/dict/file_contents.cpp
-  ${MUDDLE_ROOT}/dict/build_record.cpp ${MUDDLE_ROOT}/dict/word_levels.cpp)
+  ${MUDDLE_ROOT}/dict/build_record.cpp ${MUDDLE_ROOT}/dict/word_levels.cpp ${MUDDLE_ROOT}/dict/signature_file.cpp)
 target_include_directories(dict_core PUBLIC ${MUDDLE_ROOT})
 
 # The rules of plain word lists, one word a line, by which mkdict builds

@@ -6,6 +6,7 @@
 
 #include "dict/dictionary_names.h"
 #include "dict/errors.h"
+#include "dict/signature_file.h"
 #include "dict/word_levels.h"
 
 static const char RECORD_HEADER[] = "mkdict build record 1";
@@ -145,7 +146,7 @@ bool is_own_name(const std::string& name)
     if (name.find('/') != std::string::npos)
         return false;
     return length_from_name(name) != 0 || name == BUILD_RECORD_NAME || name == LEVELS_NAME ||
-           name == JOURNAL_NAME || name == ROLLBACK_NAME;
+           name == SIGNATURES_NAME || name == JOURNAL_NAME || name == ROLLBACK_NAME;
 }
 
 static bool has_spare_suffix(const std::string& name, const char* infix)

@@ -23,7 +23,8 @@
 // installs its record with its files, as one of them: the record lists
 // every file of the build but itself. Other files of a build, should there
 // be any besides sizeN.dic, are listed the same way: the levels file,
-// mkdict.levels (word_levels.h), of a build given levels.
+// mkdict.levels (word_levels.h), of a build given levels, and the
+// signatures, mkdict.signatures (signature_file.h), of every build.
 //
 // The journal, DIR/mkdict.journal, exists only while a build puts its files
 // in place, and after a build killed while it did. It is complete before
@@ -91,8 +92,9 @@ bool parse_journal(const std::string& text, std::vector<JournalEntry>& entries);
 void require_whole_build(const char* program, const std::string& dir);
 
 // Whether `name` is one that a build gives a file of its own in its
-// directory: size1.dic to size64.dic, the levels (word_levels.h), the build
-// record, the journal or the rolled-back journal. A journal names nothing else, and a build removes
+// directory: size1.dic to size64.dic, the levels (word_levels.h), the
+// signatures (signature_file.h), the build record, the journal or the
+// rolled-back journal. A journal names nothing else, and a build removes
 // the spare names made beside these only: a new kind of file that builds
 // write is added here.
 bool is_own_name(const std::string& name);

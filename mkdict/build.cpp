@@ -6,8 +6,10 @@
 #include <numeric>
 
 #include "dict/dictionary.h"
+#include "dict/dictionary_names.h"
 #include "dict/errors.h"
 #include "dict/records.h"
+#include "dict/signature_file.h"
 #include "dict/word_collector.h"
 #include "dict/word_levels.h"
 #include "dictionary_writer.h"
@@ -127,6 +129,20 @@ static void order_by_level(const WordCollector& words, int length, std::vector<s
     }
 }
 
+// The dictionary files and levels of `files`, as the signature file is
+// made from them.
+static std::vector<SignatureInput> signature_inputs(const std::vector<BuildFile>& files)
+{
+    std::vector<SignatureInput> inputs;
+    for (const BuildFile& file : files) {
+        if (file.name == LEVELS_NAME)
+            inputs.push_back({0, &file.bytes});
+        else if (length_from_name(file.name) != 0)
+            inputs.push_back({length_from_name(file.name), &file.bytes});
+    }
+    return inputs;
+}
+
 void run_build(const BuildOptions& options)
 {
     FilterRules rules;
@@ -165,6 +181,7 @@ void run_build(const BuildOptions& options)
     }
     if (options.levels)
         files.push_back({LEVELS_NAME, levels.format()});
+    files.push_back({SIGNATURES_NAME, encode_signature_file(signature_inputs(files))});
     install_dictionary(options.output_dir, files);
     print_summary(words, longest);
     if (longest < PROGRAMS_MAX_LENGTH)

@@ -1,5 +1,6 @@
 #include "check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "dict/errors.h"
 #include "dict/file_contents.h"
 #include "dict/records.h"
+#include "dict/signature_file.h"
 #include "dict/word_levels.h"
 #include "files.h"
 
@@ -138,6 +140,70 @@ static bool check_levels(const std::string& text, const std::map<int, long>& rec
     return matches;
 }
 
+// Prints the line of the signature file, read with `error` into `bytes`,
+// listed in the record as `listed` (null when not): whether it is what
+// mkdict build makes of `contents`, the files read whole, and of those
+// longer than options.max_length. A file of the build that could not be
+// read whole makes it unmatched too.
+static bool check_signatures(int error, const std::string& bytes, const RecordedFile* listed,
+                             const std::vector<RecordedFile>& recorded, std::map<int, std::string>& contents,
+                             const CheckOptions& options)
+{
+    if (error == ENOENT) {
+        std::printf("%-10s %8s\n", SIGNATURES_NAME, "missing");
+        return false;
+    }
+    if (error != 0) {
+        std::printf("%-10s %8s (%s)\n", SIGNATURES_NAME, "unreadable", std::strerror(error));
+        return false;
+    }
+    if (listed != nullptr && bytes.size() != listed->bytes) {
+        std::printf("%-10s %8s (%zu bytes; the build wrote %llu)\n", SIGNATURES_NAME, "changed", bytes.size(),
+                    static_cast<unsigned long long>(listed->bytes));
+        return false;
+    }
+    const std::shared_ptr<const SignatureFile> file = SignatureFile::from_bytes(bytes);
+    if (file == nullptr) {
+        std::printf("%-10s %s\n", SIGNATURES_NAME, "not a signature file that mkdict wrote");
+        return false;
+    }
+    std::vector<std::string> names; // of the files the signatures stand for
+    for (const auto& input : file->inputs())
+        names.push_back(input.first == 0 ? LEVELS_NAME : dictionary_name(input.first));
+    for (const RecordedFile& file_listed : listed != nullptr ? recorded : std::vector<RecordedFile>()) {
+        const bool input = file_listed.name == LEVELS_NAME || length_from_name(file_listed.name) != 0;
+        if (input && std::find(names.begin(), names.end(), file_listed.name) == names.end()) {
+            std::printf("%-10s %s: %s\n", SIGNATURES_NAME, "does not match", file_listed.name.c_str());
+            return false;
+        }
+    }
+    std::vector<SignatureInput> inputs;
+    for (const auto& [length, input] : file->inputs()) {
+        // Longer files than those checked are read for this alone.
+        std::string longer;
+        if (length > options.max_length && contents.count(length) == 0 &&
+            read_file(dictionary_path(options.dir, length), longer) == 0)
+            contents[length] = std::move(longer);
+        const auto found = contents.find(length);
+        if (found == contents.end() || found->second.size() != input) {
+            std::printf("%-10s %s: %s\n", SIGNATURES_NAME, "does not match",
+                        length == 0 ? LEVELS_NAME : dictionary_name(length).c_str());
+            return false;
+        }
+        inputs.push_back({length, &found->second});
+    }
+    std::sort(inputs.begin(), inputs.end(), [](const SignatureInput& a, const SignatureInput& b) {
+        return (a.length == 0 ? 1000 : a.length) < (b.length == 0 ? 1000 : b.length);
+    });
+    if (encode_signature_file(inputs) != bytes) {
+        std::printf("%-10s %s\n", SIGNATURES_NAME, "does not match the dictionary files");
+        return false;
+    }
+    std::printf("%-10s %" PRIu32 " signatures, %" PRIu32 " words\n", SIGNATURES_NAME, file->signatures(),
+                file->words());
+    return true;
+}
+
 void run_check(const CheckOptions& options)
 {
     require_directory(options.dir);
@@ -147,8 +213,9 @@ void run_check(const CheckOptions& options)
     std::printf(ROW_FORMAT, "file", "records", "partial", "bad-sum", "bad-byte", "duplicates");
     int checked = 0;
     int damaged = 0;
-    std::map<int, long> records;    // of each file read whole
-    std::map<int, bool> looked_for; // every file checked
+    std::map<int, long> records;         // of each file read whole
+    std::map<int, bool> looked_for;      // every file checked
+    std::map<int, std::string> contents; // of each file read whole, the levels as length 0
     for (int length = SHORTEST_FILE_LENGTH; length <= options.max_length; ++length) {
         const std::string name = dictionary_name(length);
         const RecordedFile* listed = find_recorded(recorded, name);
@@ -176,6 +243,7 @@ void run_check(const CheckOptions& options)
         } else {
             report = check_records(bytes, length);
             records[length] = report.records;
+            contents[length] = std::move(bytes);
         }
         print_report(name.c_str(), report);
         damaged += has_problem(report) ? 1 : 0;
@@ -199,6 +267,20 @@ void run_check(const CheckOptions& options)
         else
             whole = check_levels(text, records, looked_for, options.max_length);
         damaged += whole ? 0 : 1;
+        if (error == 0)
+            contents[0] = text;
+    }
+
+    // The signatures, likewise, made again from the files read and compared.
+    const RecordedFile* listed_signatures = find_recorded(recorded, SIGNATURES_NAME);
+    std::string signatures;
+    const int signatures_error = read_file(options.dir + "/" + SIGNATURES_NAME, signatures);
+    if (listed_signatures != nullptr || (!has_record && signatures_error != ENOENT)) {
+        ++checked;
+        damaged +=
+            check_signatures(signatures_error, signatures, listed_signatures, recorded, contents, options)
+                ? 0
+                : 1;
     }
     finish_output();
     if (damaged > 0)

@@ -19,6 +19,7 @@
 #include "dict/errors.h"
 #include "dict/file_contents.h"
 #include "dict/records.h"
+#include "dict/signature_file.h"
 #include "dict/word_levels.h"
 #include "files.h"
 
@@ -366,7 +367,7 @@ static void remove_leftovers(const std::string& dir)
 
 // The journal entries that put `written` (each file's name and temporary
 // name, in order) in place in `dir`, each earlier file given its second
-// name; then one for each regular sizeN.dic, or levels file, that
+// name; then one for each regular sizeN.dic, levels or signature file, that
 // `written` does not name.
 static std::vector<JournalEntry> plan_steps(const std::string& dir,
                                             const std::vector<std::pair<std::string, std::string>>& written)
@@ -383,7 +384,7 @@ static std::vector<JournalEntry> plan_steps(const std::string& dir,
         }
         entries.push_back(entry);
     }
-    std::vector<std::string> data_names = {LEVELS_NAME};
+    std::vector<std::string> data_names = {LEVELS_NAME, SIGNATURES_NAME};
     for (int length = SHORTEST_FILE_LENGTH; length <= MAX_DICTIONARY_LENGTH; ++length)
         data_names.push_back(dictionary_name(length));
     for (const std::string& name : data_names) {

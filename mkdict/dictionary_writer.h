@@ -16,7 +16,7 @@ struct BuildFile {
 
 // Replaces the build in the existing directory `dir` with `files`, in
 // order, and their build record (build_record.h). The regular files among
-// size1.dic to size64.dic and mkdict.levels that `files` does not name,
+// size1.dic to size64.dic, mkdict.levels and mkdict.signatures that `files` does not name,
 // left from an earlier build, are removed, so that `dir` holds a single dictionary; a symbolic
 // link or a directory of such a name is left as it is, and is no part of
 // the build.

@@ -117,7 +117,7 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
     Names written = ALL_LENGTHS;
     written.insert(written.begin(), "size1.dic");
     written.insert(written.begin() + 2, "size11.dic");
-    written.insert(written.begin(), "mkdict.build");
+    written.insert(written.begin(), {"mkdict.build", "mkdict.signatures"});
     EXPECT_EQ(written, entries(dir.path())); // every length, no temporary file left
     EXPECT_EQ("mkdict build record 1\n"
               "size1.dic 3\n"
@@ -131,7 +131,10 @@ TEST(MkdictBuild, WritesEveryLengthFromStandardInput)
               "size9.dic 0\n"
               "size10.dic 0\n"
               "size11.dic 13\n"
-              "end\n",
+              "mkdict.signatures " +
+                  std::to_string(read_file(dir.file("mkdict.signatures")).size()) +
+                  "\n"
+                  "end\n",
               read_file(dir.file("mkdict.build")));
     EXPECT_EQ("\x1b\x00no"s, read_file(dir.file("size2.dic")));
     EXPECT_EQ(dictionary_record("a"), read_file(dir.file("size1.dic")));
@@ -210,8 +213,8 @@ TEST(MkdictBuild, ShorterMaximumRemovesLongerFilesOfAnEarlierBuild)
     write_file(dir.file("notes.txt"), "mine");
     const Result r = mkdict(dir.path(), {"build", "-m", "8"}, "to\n");
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ((Names{"mkdict.build", "notes.txt", "size2.dic", "size3.dic", "size4.dic", "size5.dic",
-                     "size6.dic", "size7.dic", "size8.dic"}),
+    EXPECT_EQ((Names{"mkdict.build", "mkdict.signatures", "notes.txt", "size2.dic", "size3.dic", "size4.dic",
+                     "size5.dic", "size6.dic", "size7.dic", "size8.dic"}),
               entries(dir.path()));
     EXPECT_EQ("size2.dic         1\n"
               "size3.dic         0\n"
@@ -288,9 +291,10 @@ TEST(MkdictBuild, WritesLongerLengthsUpToTheLongestWordKept)
                                             "total             3\n"
                                             "skipped: 0 with upper case, 0 with other characters, 1 too "
                                             "short or too long, 0 duplicates\n"));
-    Names expected = {"mkdict.build", "size10.dic", "size11.dic", "size12.dic", "size13.dic",
-                      "size14.dic",   "size2.dic",  "size20.dic", "size3.dic",  "size4.dic",
-                      "size5.dic",    "size6.dic",  "size7.dic",  "size8.dic",  "size9.dic"};
+    Names expected = {"mkdict.build", "mkdict.signatures", "size10.dic", "size11.dic",
+                      "size12.dic",   "size13.dic",        "size14.dic", "size2.dic",
+                      "size20.dic",   "size3.dic",         "size4.dic",  "size5.dic",
+                      "size6.dic",    "size7.dic",         "size8.dic",  "size9.dic"};
     EXPECT_EQ(expected, entries(dir.path()));
     EXPECT_EQ(dictionary_record(fourteen), read_file(dir.file("size14.dic")));
     EXPECT_EQ("", read_file(dir.file("size13.dic")));
@@ -421,7 +425,7 @@ TEST(MkdictBuild, RemovesWhatKilledBuildsLeftAndNothingElse)
         write_file(dir.file(name), "kept");
     std::filesystem::create_directory(dir.file("size3.dic.tmp-a1b2c3")); // no file that a build makes
     ASSERT_EQ(0, mkdict(dir.path(), {"build", "-m", "2"}, "to\n").status);
-    Names expected = {"mkdict.build", "size2.dic", "size3.dic.tmp-a1b2c3"};
+    Names expected = {"mkdict.build", "mkdict.signatures", "size2.dic", "size3.dic.tmp-a1b2c3"};
     expected.insert(expected.end(), kept.begin(), kept.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, entries(dir.path()));
@@ -441,10 +445,57 @@ TEST(MkdictCheck, ReportsAWholeDictionaryAndSucceeds)
               "size7.dic         0        0        0        0          0\n"
               "size8.dic         0        0        0        0          0\n"
               "size9.dic         0        0        0        0          0\n"
-              "size10.dic        1        0        0        0          0\n",
+              "size10.dic        1        0        0        0          0\n"
+              "mkdict.signatures 3 signatures, 4 words\n", // net and ten are one
               r.out);
     EXPECT_EQ("", r.err);
     EXPECT_EQ(0, r.status);
+}
+
+struct SignatureDamageCase {
+    const char* name;
+    const char* file; // replaced by `bytes`, or removed when null
+    std::string (*bytes)(const std::string& before);
+    const char* row; // the signatures' line
+};
+
+const SignatureDamageCase SIGNATURE_DAMAGE[] = {
+    // the size kept, so only the contents tell
+    {"a word changed in place", "size3.dic",
+     [](const std::string&) { return dictionary_record("tan") + dictionary_record("ten"); },
+     "mkdict.signatures does not match the dictionary files\n"},
+    {"a letter of the signatures changed", "mkdict.signatures",
+     [](const std::string& before) {
+         std::string after = before;
+         after[after.size() - 1] = 'x'; // the last letter of the last word
+         return after;
+     },
+     "mkdict.signatures does not match the dictionary files\n"},
+    {"not a signature file", "mkdict.signatures",
+     [](const std::string& before) { return std::string(before.size(), 'x'); },
+     "mkdict.signatures not a signature file that mkdict wrote\n"},
+    {"removed", "mkdict.signatures", nullptr, "mkdict.signatures  missing\n"},
+};
+
+TEST(MkdictCheck, ComparesTheSignaturesWithTheFilesByteForByte)
+{
+    for (const SignatureDamageCase& c : SIGNATURE_DAMAGE) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(0, mkdict(dir.path(), {"build", "-m", "3"}, "to\nnet\nten\n").status);
+        if (c.bytes == nullptr)
+            std::filesystem::remove(dir.file(c.file));
+        else
+            write_file(dir.file(c.file), c.bytes(read_file(dir.file(c.file))));
+        const Result r = mkdict(dir.path(), {"check", "-m", "3"});
+        EXPECT_EQ(std::string("file        records  partial  bad-sum bad-byte duplicates\n"
+                              "size2.dic         1        0        0        0          0\n"
+                              "size3.dic         2        0        0        0          0\n") +
+                      c.row,
+                  r.out);
+        EXPECT_EQ("mkdict: .: 1 of 3 files have problems\n", r.err);
+        EXPECT_EQ(1, r.status);
+    }
 }
 
 struct DamageCase {
@@ -553,13 +604,14 @@ TEST(MkdictCheck, ReportsLongerLengthsThereAndFilesItCannotReadAndGoesOn)
                   empty +
                   "size11.dic unreadable (Too many levels of symbolic links)\n"
                   "size12.dic        1        0        0        0          0\n"
-                  "size14.dic        0        3        0        0          0\n",
+                  "size14.dic        0        3        0        0          0\n"
+                  "mkdict.signatures does not match: size5.dic\n",
               r.out);
-    EXPECT_EQ("mkdict: d: 3 of 12 files have problems\n", r.err);
+    EXPECT_EQ("mkdict: d: 4 of 13 files have problems\n", r.err);
     EXPECT_EQ(1, r.status);
     // Up to 10 only, the longer files are not looked at.
     const Result ten = mkdict(dir.path(), {"check", "-m", "10", "d"});
-    EXPECT_EQ("mkdict: d: 1 of 9 files have problems\n", ten.err);
+    EXPECT_EQ("mkdict: d: 2 of 10 files have problems\n", ten.err);
 }
 
 TEST(MkdictCheck, CountsTheFilesOfTheBuildByItsRecordAndLeavesOtherLinksAlone)
@@ -588,24 +640,27 @@ TEST(MkdictCheck, CountsTheFilesOfTheBuildByItsRecordAndLeavesOtherLinksAlone)
         rows += "size" + std::to_string(length) + ".dic " + empty;
     rows += "size10.dic" + empty + "size11.dic" + empty;
     const Result whole = mkdict(dir.path(), {"check", "d"});
-    EXPECT_EQ(rows + "size12.dic" + one, whole.out);
+    EXPECT_EQ(rows + "size12.dic" + one + "mkdict.signatures 3 signatures, 3 words\n", whole.out);
     EXPECT_EQ("", whole.err);
     EXPECT_EQ(0, whole.status);
 
     // A file of the build that changed size since is reported.
     write_file(d + "/size12.dic", dictionary_record("abcdefghijkl") + dictionary_record("abcdefghijkm"));
     const Result changed = mkdict(dir.path(), {"check", "d"});
-    EXPECT_EQ(rows + "size12.dic  changed (28 bytes; the build wrote 14)\n", changed.out);
-    EXPECT_EQ("mkdict: d: 1 of 11 files have problems\n", changed.err);
+    EXPECT_EQ(rows + "size12.dic  changed (28 bytes; the build wrote 14)\n"
+                     "mkdict.signatures does not match: size12.dic\n",
+              changed.out);
+    EXPECT_EQ("mkdict: d: 2 of 12 files have problems\n", changed.err);
     EXPECT_EQ(1, changed.status);
 
     // Without the record, every file there counts.
     std::filesystem::remove(d + "/mkdict.build");
     const Result unrecorded = mkdict(dir.path(), {"check", "d"});
     EXPECT_EQ(rows + "size12.dic        2        0        0        0          0\n"
-                     "size30.dic        0        3        0        0          0\n",
+                     "size30.dic        0        3        0        0          0\n"
+                     "mkdict.signatures does not match: size12.dic\n",
               unrecorded.out);
-    EXPECT_EQ("mkdict: d: 1 of 12 files have problems\n", unrecorded.err);
+    EXPECT_EQ("mkdict: d: 2 of 13 files have problems\n", unrecorded.err);
 }
 
 struct ForeignCase {
@@ -832,12 +887,14 @@ TEST(MkdictLevels, BuildWritesEachLengthCommonestFirstAndTheLevelsBeside)
               read_file(dir.file("d/size6.dic")));
     EXPECT_EQ(LEVELLED_LEVELS, read_file(dir.file("d/mkdict.levels")));
     const std::string record = read_file(dir.file("d/mkdict.build"));
-    EXPECT_NE(std::string::npos, record.find("size10.dic 0\nmkdict.levels " +
-                                             std::to_string(LEVELLED_LEVELS.size()) + "\nend\n"));
+    EXPECT_NE(std::string::npos,
+              record.find("size10.dic 0\nmkdict.levels " + std::to_string(LEVELLED_LEVELS.size()) +
+                          "\nmkdict.signatures "));
     EXPECT_EQ(0u, record.find("mkdict build record 1\nsize1.dic 6\nsize2.dic 4\n"));
 
     const Result check = mkdict(dir.path(), {"check", "d"});
-    EXPECT_EQ(LEVELLED_CHECK + "mkdict.levels 4 levels, 5 to 35\n", check.out);
+    EXPECT_EQ(LEVELLED_CHECK + "mkdict.levels 4 levels, 5 to 35\nmkdict.signatures 4 signatures, 8 words\n",
+              check.out);
     EXPECT_EQ("", check.err);
     EXPECT_EQ(0, check.status);
 
@@ -905,38 +962,52 @@ const LevelsDamageCase LEVELS_DAMAGE[] = {
      false,
      "mkdict.levels",
      replaced(LEVELLED_LEVELS, "size6.dic 10:2 20:2 35:1", "size6.dic 10:2 20:2 35:2"),
-     "mkdict.levels size6.dic: 5 records, levels for 6\n",
+     // The first five levels are as they were: the signatures still match.
+     "mkdict.levels size6.dic: 5 records, levels for 6\n"
+     "mkdict.signatures 4 signatures, 8 words\n",
      {}},
     {"a length without levels",
      false,
      "mkdict.levels",
      replaced(LEVELLED_LEVELS, "size2.dic 5:1\n", ""),
-     "mkdict.levels size2.dic: 1 records, no levels\n",
+     "mkdict.levels size2.dic: 1 records, no levels\n"
+     "mkdict.signatures does not match: mkdict.levels\n",
      {}},
     {"levels without a file",
      false,
      "mkdict.levels",
      replaced(LEVELLED_LEVELS, "size10.dic\n", "size10.dic\nsize12.dic 1:3\n"),
-     "mkdict.levels size12.dic: no such file, levels for 3\n",
+     "mkdict.levels size12.dic: no such file, levels for 3\n"
+     "mkdict.signatures does not match: mkdict.levels\n",
      {}},
     {"levels of a removed size1.dic", false, "size1.dic", "",
-     "mkdict.levels size1.dic: no such file, levels for 2\n",
+     "mkdict.levels size1.dic: no such file, levels for 2\n"
+     "mkdict.signatures does not match: size1.dic\n",
      replaced(LEVELLED_CHECK, "size1.dic         2        0        0        0          0\n", "")},
     {"not a levels file",
      false,
      "mkdict.levels",
      "size6.dic 10:5\n",
-     "mkdict.levels not a levels file that mkdict wrote\n",
+     "mkdict.levels not a levels file that mkdict wrote\n"
+     "mkdict.signatures does not match: mkdict.levels\n",
      {}},
-    {"levels the record lists, removed", true, "mkdict.levels", "", "mkdict.levels  missing\n", {}},
+    {"levels the record lists, removed",
+     true,
+     "mkdict.levels",
+     "",
+     "mkdict.levels  missing\n"
+     "mkdict.signatures does not match: mkdict.levels\n",
+     {}},
     {"levels the record lists, changed",
      true,
      "mkdict.levels",
      LEVELLED_LEVELS + "\n",
      "mkdict.levels  changed (" + std::to_string(LEVELLED_LEVELS.size() + 1) + " bytes; the build wrote " +
-         std::to_string(LEVELLED_LEVELS.size()) + ")\n",
+         std::to_string(LEVELLED_LEVELS.size()) + ")\n" + "mkdict.signatures does not match: mkdict.levels\n",
      {}},
-    {"size1.dic the record lists, removed", true, "size1.dic", "", "mkdict.levels 4 levels, 5 to 35\n",
+    {"size1.dic the record lists, removed", true, "size1.dic", "",
+     "mkdict.levels 4 levels, 5 to 35\n"
+     "mkdict.signatures does not match: size1.dic\n",
      replaced(LEVELLED_CHECK, "size1.dic         2        0        0        0          0\n",
               "size1.dic   missing\n")},
 };
@@ -955,8 +1026,12 @@ TEST(MkdictLevels, CheckFindsLevelsThatDoNotMatchTheFiles)
             write_file(dir.file(std::string("d/") + c.file), c.bytes);
         const Result r = mkdict(dir.path(), {"check", "d"});
         EXPECT_EQ((c.file_rows.empty() ? LEVELLED_CHECK : c.file_rows) + c.rows, r.out);
-        const int files = c.keep_record || std::string(c.file) != "size1.dic" ? 11 : 10;
-        EXPECT_EQ("mkdict: d: 1 of " + std::to_string(files) + " files have problems\n", r.err);
+        // The signatures are a file more, and a problem more unless they match.
+        const int files = c.keep_record || std::string(c.file) != "size1.dic" ? 12 : 11;
+        const int problems = c.rows.find("does not match") != std::string::npos ? 2 : 1;
+        EXPECT_EQ("mkdict: d: " + std::to_string(problems) + " of " + std::to_string(files) +
+                      " files have problems\n",
+                  r.err);
         EXPECT_EQ(1, r.status);
     }
 }

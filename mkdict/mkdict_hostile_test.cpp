@@ -296,8 +296,13 @@ TEST(MkdictHostile, ConcurrentBuildsIntoOneDirectoryLeaveOneBuildWhole)
             EXPECT_EQ(0u, expected[name].find(dictionary_record(std::string(length, winner)))) << name;
             record += name + " " + std::to_string(expected[name].size()) + "\n";
         }
-        expected["mkdict.build"] = record + "end\n";
+        // The signatures are those of the same build: check makes them again.
+        expected["mkdict.signatures"] =
+            files.count("mkdict.signatures") != 0 ? files.at("mkdict.signatures") : "";
+        expected["mkdict.build"] =
+            record + "mkdict.signatures " + std::to_string(expected["mkdict.signatures"].size()) + "\nend\n";
         EXPECT_EQ(expected, files); // nothing else: no other build's file, no temporary one
+        EXPECT_EQ(0, mkdict(dir.path(), {"check"}).status);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dict/dictionary.h"
@@ -72,7 +73,7 @@ struct Index {
     std::uint64_t table_mask = 0;
     int shortest = 0, longest = 0; // over all signatures
     // Words by rank: longest first, one length in alphabetical order.
-    std::vector<const std::string*> by_rank;
+    std::vector<std::string_view> by_rank;
     std::vector<int> contain_ranks;
     std::vector<std::uint32_t> level_of_rank; // contain words are of level 0
     std::array<int, ALPHABET_SIZE> lane_of{}; // per letter
@@ -105,6 +106,7 @@ struct Index {
     }
 };
 
-// The index of the words and contain words of `search`; the index points
-// into `search`, which must outlive it.
+// The index of the words and contain words of `search`, or of the
+// signatures it picked and its contain words; the index points into
+// `search`, which must outlive it.
 Index build_index(const PhraseSearch& search);

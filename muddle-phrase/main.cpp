@@ -175,12 +175,16 @@ static void run_anagrams(PhraseSearch& search, const PhraseOptions& options, con
     // grows with the words it may hold.
     search.max_words =
         std::min(max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters) + blanks);
-    LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound)
+    // The signature file serves a search of the phrase's letters alone;
+    // blanks and enumerations take the words as a list.
+    const int most_words = shaped ? 0 : search.max_words - static_cast<int>(options.contain.size());
+    LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound, most_words)
                                                     : word_list_words(options.word_lists, bound);
     if (shaped)
         keep_fitting(found, options, search.letters, blanks, false);
     search.words = std::move(found.words);
     search.levels = std::move(found.levels);
+    search.picked = std::move(found.picked);
     catch_signals();
     if (!shaped) {
         run_search(search);

@@ -19,6 +19,24 @@ static constexpr std::size_t WRITE_SLICE = 1 << 16;
 // bounded too.
 static constexpr std::size_t HELD_PIECE_BYTES = 128;
 
+SpelledWords::SpelledWords(const std::vector<std::string_view>& by_rank)
+{
+    std::size_t bytes = COPY_BYTES;
+    for (const std::string_view word : by_rank)
+        bytes += word.size() + 1;
+    if (bytes > UINT32_MAX)
+        fail("muddle-phrase: out of memory\n");
+    text_.reserve(bytes);
+    start_.reserve(by_rank.size() + 1);
+    for (const std::string_view word : by_rank) {
+        start_.push_back(static_cast<std::uint32_t>(text_.size()));
+        text_.insert(text_.end(), word.begin(), word.end());
+        text_.push_back(' ');
+    }
+    start_.push_back(static_cast<std::uint32_t>(text_.size()));
+    text_.resize(bytes);
+}
+
 OrderedOutput::OrderedOutput(std::size_t parts, long long limit, Progress* progress, std::size_t held_bytes)
     : held_(parts), bound_(held_bytes), left_(limit), limit_(limit), progress_(progress),
       output_on_terminal_(isatty(STDOUT_FILENO) == 1), gather_bytes_(output_on_terminal_ ? 0 : OUT_BYTES)
@@ -29,7 +47,14 @@ void OrderedOutput::stop(StopReason reason)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_.request(reason);
+    wake_all();
+}
+
+void OrderedOutput::wake_all()
+{
     changed_.notify_all();
+    for (std::condition_variable& head : head_changed_)
+        head.notify_all();
 }
 
 bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
@@ -55,7 +80,8 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         held.finished = finished;
         if (!finished) {
             ++waiting_;
-            changed_.wait(lock, [&] { return head_ == part || held_bytes_ <= bound_ || stop_.stopping(); });
+            head_changed_[part % HEAD_WAITS].wait(
+                lock, [&] { return head_ == part || held_bytes_ <= bound_ || stop_.stopping(); });
             --waiting_;
         }
         return !stop_.stopping();
@@ -73,9 +99,19 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         if (!next.finished)
             break;
     }
-    if (waiting_ > 0)
-        changed_.notify_all();
+    if (waiting_ > 0) {
+        if (held_bytes_ <= bound_)
+            wake_all();
+        else if (head_ < held_.size())
+            head_changed_[head_ % HEAD_WAITS].notify_all();
+    }
     return !stop_.stopping();
+}
+
+void OrderedOutput::add_found(std::uint64_t found)
+{
+    if (progress_ != nullptr)
+        progress_->add_found(found);
 }
 
 void OrderedOutput::add_count(std::size_t part, AnagramCount count)
@@ -90,7 +126,7 @@ void OrderedOutput::add_count(std::size_t part, AnagramCount count)
     }
     if (limit_ >= 0 && counted_ >= static_cast<AnagramCount>(limit_)) {
         stop_.request(StopReason::Limit);
-        changed_.notify_all();
+        wake_all();
     }
 }
 
@@ -130,7 +166,7 @@ void OrderedOutput::write_lines(std::string& lines, Clock::time_point since)
         size = end;
         if (left_ == 0) {
             stop_.request(StopReason::Limit);
-            changed_.notify_all();
+            wake_all();
         }
     }
     // Small pieces are gathered, so that a write takes many, but not for
@@ -195,7 +231,7 @@ void OrderedOutput::write_all(const char* data, std::size_t size, bool even_afte
         if (wrote < 0) {
             write_error_ = errno;
             stop_.request(StopReason::WriteFailed);
-            changed_.notify_all();
+            wake_all();
             std::size_t partial = 0;
             while (partial < done && data[done - partial - 1] != '\n')
                 ++partial;

@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "count.h"
@@ -21,6 +23,33 @@ struct Piece {
     std::string lines;
     std::uint64_t count = 0;
     Clock::time_point since;
+};
+
+// The words of a search by rank, each followed by a blank, back to back,
+// so that a line is spelled by copies from one array.
+class SpelledWords {
+  public:
+    // The bytes that a copy of a word may write, and read, past its end:
+    // a word shorter than that is copied in one fixed-size step.
+    static constexpr std::size_t COPY_BYTES = 32;
+
+    explicit SpelledWords(const std::vector<std::string_view>& by_rank);
+
+    // Writes the word of `rank` and a blank at `to`; returns the end.
+    char* copy(int rank, char* to) const
+    {
+        const std::uint32_t start = start_[static_cast<std::size_t>(rank)];
+        const std::size_t size = start_[static_cast<std::size_t>(rank) + 1] - start;
+        if (size <= COPY_BYTES)
+            std::memcpy(to, text_.data() + start, COPY_BYTES);
+        else
+            std::memcpy(to, text_.data() + start, size);
+        return to + size;
+    }
+
+  private:
+    std::vector<char> text_;
+    std::vector<std::uint32_t> start_; // per rank, and the end
 };
 
 // The search is cut into parts, numbered in the order of their output; each
@@ -53,6 +82,9 @@ class OrderedOutput {
     // written yet are held; while more than the bound is held, a part that
     // is not finished waits. Returns false when the run is to stop.
     bool hand_on(std::size_t part, Piece& piece, bool finished);
+
+    // Tells the progress line of `found` anagrams kept aside (for --best).
+    void add_found(std::uint64_t found);
 
     // Counting instead of printing: adds `count` anagrams of part `part`,
     // which is then done.
@@ -102,10 +134,16 @@ class OrderedOutput {
     void flush_locked();
     void flush_due_lines();
     void erase_progress_locked();
+    void wake_all();
 
     Stop stop_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable changed_; // room, a stop
+    // A thread that waits with a part waits on the one of its part, so
+    // that the head's moving on wakes it alone while the lines held are
+    // still over the bound.
+    static constexpr std::size_t HEAD_WAITS = 64;
+    std::condition_variable head_changed_[HEAD_WAITS];
     std::size_t head_ = 0; // the next part to print
     struct Held {
         std::vector<Piece> pieces;
@@ -114,7 +152,7 @@ class OrderedOutput {
     std::vector<Held> held_;                 // per part: lines of parts after head_, not yet written
     std::size_t bound_;                      // of held_bytes_ before threads wait
     std::atomic<std::size_t> held_bytes_{0}; // changed with the mutex held
-    int waiting_ = 0;                        // threads waiting on changed_
+    int waiting_ = 0;                        // threads waiting on changed_ or head_changed_
     long long left_;                         // lines still allowed, -1 for no limit
     long long limit_;
     AnagramCount counted_ = 0; // counting: the anagrams so far

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,122 @@ TEST(PhraseDictionaryDirectory, ReadsTheFilesOfTheBuildOnly)
                   ": a build was interrupted while putting its files in place; build into " + d + " again\n",
               r.err);
     EXPECT_EQ(1, r.status);
+}
+
+// The signature file that mkdict builds beside the dictionary files is
+// used only while it stands for them: a file rewritten since, another
+// build's signatures, a damaged or missing record, and the search reads the
+// files as they are.
+
+std::string contents_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Rewrites the build record in `d` with the present size of every file it
+// lists, as a record that mkdict wrote for these files would be.
+void record_present_sizes(const std::string& d)
+{
+    std::istringstream record(contents_of(d + "/mkdict.build"));
+    std::string line, text;
+    while (std::getline(record, line)) {
+        const std::string name = line.substr(0, line.find(' '));
+        if (line.find(' ') != std::string::npos && !text.empty())
+            line = name + " " + std::to_string(std::filesystem::file_size(d + "/" + name));
+        text += line + "\n";
+    }
+    write_file(d + "/mkdict.build", text);
+}
+
+struct StaleCase {
+    const char* name;
+    void (*damage)(const std::string& d, const std::string& other);
+    const char* out; // the anagrams of "listen" in up to two words
+};
+
+const StaleCase STALE_CASES[] = {
+    {"as built", [](const std::string&, const std::string&) {}, "listen\nsilent\nens lit\n"},
+    // a dictionary file of other words, the record telling its new size
+    {"a file rewritten, recorded",
+     [](const std::string& d, const std::string&) {
+         write_file(d + "/size6.dic", dictionary_record("tinsel"));
+         record_present_sizes(d);
+     },
+     "tinsel\nens lit\n"},
+    // ... or its old one
+    {"a file rewritten",
+     [](const std::string& d, const std::string&) {
+         write_file(d + "/size6.dic", dictionary_record("tinsel"));
+     },
+     "tinsel\nens lit\n"},
+    // the signatures of another build, listed at their size
+    {"another build's signatures",
+     [](const std::string& d, const std::string& other) {
+         std::filesystem::copy_file(other + "/mkdict.signatures", d + "/mkdict.signatures",
+                                    std::filesystem::copy_options::overwrite_existing);
+         record_present_sizes(d);
+     },
+     "listen\nsilent\nens lit\n"},
+    {"signatures cut short",
+     [](const std::string& d, const std::string&) {
+         const std::string bytes = contents_of(d + "/mkdict.signatures");
+         write_file(d + "/mkdict.signatures", bytes.substr(0, bytes.size() - 1));
+         write_file(d + "/size6.dic", dictionary_record("tinsel"));
+         record_present_sizes(d);
+     },
+     "tinsel\nens lit\n"},
+    {"no record",
+     [](const std::string& d, const std::string&) {
+         std::filesystem::remove(d + "/mkdict.build");
+         write_file(d + "/size6.dic", dictionary_record("tinsel"));
+     },
+     "tinsel\nens lit\n"},
+    {"signatures gone",
+     [](const std::string& d, const std::string&) { std::filesystem::remove(d + "/mkdict.signatures"); },
+     "listen\nsilent\nens lit\n"},
+};
+
+TEST(PhraseSignatures, UsedOnlyWhileTheyStandForTheFiles)
+{
+    for (const StaleCase& c : STALE_CASES) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string d = dir.file("d"), other = dir.file("other");
+        write_file(dir.file("words.txt"), "listen\nsilent\nlit\nens\n");
+        write_file(dir.file("other.txt"), "tinsel\nlit\nens\n");
+        ASSERT_EQ(0, run_program(MKDICT_PATH, {"build", "-o", d, dir.file("words.txt")}, dir.path()).status);
+        ASSERT_EQ(0,
+                  run_program(MKDICT_PATH, {"build", "-o", other, dir.file("other.txt")}, dir.path()).status);
+        c.damage(d, other);
+        for (const char* threads : {"1", "3"}) {
+            const RunResult r =
+                run_program(MUDDLE_PHRASE_PATH, {"-j", threads, "-w", "2", "-d", d, "listen"}, dir.path());
+            EXPECT_EQ(c.out, r.out) << "-j " << threads;
+            EXPECT_EQ("", r.err);
+            EXPECT_EQ(0, r.status);
+        }
+    }
+}
+
+// A signature file damaged in place, its size kept, gives wrong words at
+// worst, and never a read outside it: every byte changed in turn.
+TEST(PhraseSignatures, ADamagedFileNeverEndsTheRun)
+{
+    TempDir dir;
+    const std::string d = dir.file("d");
+    write_file(dir.file("words.txt"), "listen\nsilent\nlit\nens\nnest\ni\nisle\n");
+    ASSERT_EQ(0, run_program(MKDICT_PATH, {"build", "-o", d, dir.file("words.txt")}, dir.path()).status);
+    const std::string bytes = contents_of(d + "/mkdict.signatures");
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ (at % 2 == 0 ? 0xff : 0x41));
+        write_file(d + "/mkdict.signatures", damaged);
+        const std::string words = std::to_string(1 + at % 3);
+        const RunResult r =
+            run_program(MUDDLE_PHRASE_PATH, {"-w", words, "-d", d, "listen", "nest"}, dir.path());
+        ASSERT_EQ(0, r.status) << "byte " << at << ", -w " << words << ": " << r.err;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -276,6 +277,49 @@ Source dictionary_source(std::mt19937& rng, const TempDir& dir, const std::vecto
     return source;
 }
 
+// The same, over the files of an earlier build of other words, whose
+// signature file stays, listed at its size in a build record that lists
+// the new files at theirs: a file that stands for other files, which must
+// not be used.
+Source stale_source(std::mt19937& rng, const TempDir& dir, const std::vector<std::string>& words)
+{
+    std::string earlier;
+    for (std::size_t i = 0; i < words.size(); i += 2)
+        earlier += words[i] + "s\n";
+    write_file(dir.file("earlier.txt"), earlier);
+    const RunResult built = run_program(MKDICT_PATH, {"build", "earlier.txt"}, dir.path());
+    EXPECT_EQ(0, built.status) << built.err;
+    const Source source = dictionary_source(rng, dir, words);
+    for (int n = 8; n <= 10; ++n)
+        write_file(dir.file("size" + std::to_string(n) + ".dic"), "");
+    std::string record = "mkdict build record 1\n";
+    for (int n = 1; n <= 10; ++n) {
+        const std::string name = "size" + std::to_string(n) + ".dic";
+        if (std::filesystem::exists(dir.file(name)))
+            record += name + " " + std::to_string(std::filesystem::file_size(dir.file(name))) + "\n";
+    }
+    record += "mkdict.signatures " +
+              std::to_string(std::filesystem::file_size(dir.file("mkdict.signatures"))) + "\n";
+    write_file(dir.file("mkdict.build"), record + "end\n");
+    return source;
+}
+
+// A dictionary that mkdict builds from `words`, with its signature file.
+Source built_source(const TempDir& dir, const std::vector<std::string>& words)
+{
+    Source source;
+    std::string list;
+    for (const std::string& w : words) {
+        list += w + "\n";
+        source.words.insert(w);
+    }
+    write_file(dir.file("words.txt"), list);
+    const RunResult built = run_program(MKDICT_PATH, {"build", "-o", "dict", "words.txt"}, dir.path());
+    EXPECT_EQ(0, built.status) << built.err;
+    source.args = {"-d", dir.file("dict")};
+    return source;
+}
+
 // A word list of `words`, with lines it skips (a digit, blanks), words
 // written with capitals and accents, and line ends it takes (CR LF, blanks
 // around a word).
@@ -333,8 +377,12 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
             std::shuffle(w.begin(), w.end(), rng);
             words.push_back(w);
         }
-        const Source source =
-            round % 3 == 2 ? list_source(rng, dir, words) : dictionary_source(rng, dir, words);
+        // Word lists, dictionaries written by hand, with a signature file
+        // of other files, and built by mkdict with their own.
+        const Source source = round % 4 == 0   ? list_source(rng, dir, words)
+                              : round % 4 == 1 ? dictionary_source(rng, dir, words)
+                              : round % 4 == 2 ? stale_source(rng, dir, words)
+                                               : built_source(dir, words);
 
         Query q;
         const int pieces = 1 + static_cast<int>(rng() % 3);
@@ -430,6 +478,12 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
         std::vector<std::string> listed = args;
         listed.insert(listed.begin(), "--words");
         EXPECT_EQ(model_word_list(source.words, q), run_program(MUDDLE_PHRASE_PATH, listed, dir.path()).out);
+
+        // The signature file changes no byte: the lines come in the same
+        // order when the dictionary files are read instead.
+        if (std::filesystem::remove(dir.file("dict/mkdict.signatures"))) {
+            EXPECT_EQ(all.out, run_program(MUDDLE_PHRASE_PATH, args, dir.path()).out);
+        }
     }
 }
 

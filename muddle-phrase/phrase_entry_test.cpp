@@ -179,10 +179,12 @@ bool gather(int fd, std::string& text)
     return got > 0 || (got < 0 && errno == EINTR);
 }
 
-// Runs a count that would take minutes, standard error on a pseudo-terminal
-// or a file, until its progress line shows or `seconds` pass; then kills it
-// and returns what reached standard error.
-std::string progress_shown(const ProgressCase& c, const std::string& dir, double seconds)
+// Runs a count that would take minutes (or, with `job`, another search of
+// those letters), standard error on a pseudo-terminal or a file, until its
+// progress line shows or `seconds` pass; then kills it and returns what
+// reached standard error.
+std::string progress_shown(const ProgressCase& c, const std::string& dir, double seconds,
+                           const std::vector<std::string>& job = {"--count"})
 {
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
@@ -191,8 +193,8 @@ std::string progress_shown(const ProgressCase& c, const std::string& dir, double
     int out_pipe[2] = {-1, -1};
     if (c.output == Output::Pipe && pipe(out_pipe) != 0)
         throw std::runtime_error("no pipe");
-    std::vector<std::string> words = {MUDDLE_PHRASE_PATH, "-f", "words.txt", "-j", "1", "-w", "20",
-                                      "--count"};
+    std::vector<std::string> words = {MUDDLE_PHRASE_PATH, "-f", "words.txt", "-j", "1", "-w", "20"};
+    words.insert(words.end(), job.begin(), job.end());
     words.insert(words.end(), c.options.begin(), c.options.end());
     words.push_back("aeiorstaeiorstaeiorstaeiorst");
     std::vector<char*> argv;
@@ -246,13 +248,9 @@ std::string progress_shown(const ProgressCase& c, const std::string& dir, double
     return shown;
 }
 
-TEST(PhraseEntry, ProgressOnlyWhereItHelps)
+// Every word of two and three of the letters of the progress searches.
+void write_progress_words(const TempDir& dir)
 {
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminal < 0)
-        GTEST_SKIP() << "no pseudo-terminal";
-    close(terminal);
-    TempDir dir;
     std::string words;
     const std::string letters = "aeiorst";
     for (char a : letters)
@@ -262,6 +260,16 @@ TEST(PhraseEntry, ProgressOnlyWhereItHelps)
                 words += {a, b, c, '\n'};
         }
     write_file(dir.file("words.txt"), words);
+}
+
+TEST(PhraseEntry, ProgressOnlyWhereItHelps)
+{
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    close(terminal);
+    TempDir dir;
+    write_progress_words(dir);
     for (const ProgressCase& c : PROGRESS_CASES) {
         SCOPED_TRACE(c.name);
         // The line comes after half a second: a run without one is given
@@ -272,6 +280,24 @@ TEST(PhraseEntry, ProgressOnlyWhereItHelps)
         else
             EXPECT_EQ("", shown);
     }
+}
+
+// With --best, the lines kept aside are anagrams found all the same: the
+// progress line counts them.
+TEST(PhraseEntry, ProgressCountsTheLinesOfBest)
+{
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    close(terminal);
+    TempDir dir;
+    write_progress_words(dir);
+    const ProgressCase shown_case = {"--best", {}, Output::File, true, true};
+    const std::string shown = progress_shown(shown_case, dir.path(), 30, {"--best", "3"});
+    const std::size_t found = shown.find(" found");
+    ASSERT_NE(std::string::npos, found) << shown;
+    const std::size_t figure = shown.rfind(' ', found - 1) + 1;
+    EXPECT_NE("0", shown.substr(figure, found - figure)) << shown;
 }
 
 } // namespace

@@ -20,6 +20,9 @@ using std::chrono::milliseconds;
 // The room a thread may take besides its stack, with a share of the lines
 // held for the output.
 constexpr std::size_t ROOM_BYTES = std::size_t{16} << 20;
+// How long the calling thread searches alone: a search that ends by then,
+// its lines included, is slower with more threads than with one.
+constexpr milliseconds ALONE_FOR(3);
 // The watcher's stack: it only waits, starts threads and draws a line.
 constexpr std::size_t WATCHER_STACK_BYTES = std::size_t{256} << 10;
 // The address space that the C library reserves for the heap of a thread
@@ -199,10 +202,14 @@ class Crew {
             }
             const Clock::time_point now = Clock::now();
             if (ramping) {
-                // Threads cost more to start than a small search takes: a
-                // run that has gone on for k milliseconds has up to 2^k.
-                const long long ms = std::chrono::duration_cast<milliseconds>(now - start).count();
-                const std::size_t wanted = std::min(threads, ms >= 20 ? threads : std::size_t{1} << ms);
+                // Threads cost more to start than a small search takes,
+                // and share its output: a run that has gone on for
+                // ALONE_FOR and k milliseconds more has up to 2^k.
+                const long long ms =
+                    std::chrono::duration_cast<milliseconds>(now - start - ALONE_FOR).count();
+                const std::size_t wanted = std::min(threads, ms >= 20 ? threads
+                                                             : ms < 0 ? 1
+                                                                      : std::size_t{1} << ms);
                 while (1 + threads_.size() < wanted && !all_taken() && !out_.stopping()) {
                     if (!start_worker()) {
                         threads = 1 + threads_.size();

@@ -10,8 +10,8 @@
 // own runner from `make_runner`, taking the next part not taken until none
 // is left or `out` is stopping, and waiting for room in `out` before each.
 // The calling thread is the first; a watcher thread starts the others on
-// stacks of `stack_bytes`, more as the run goes on (a short run keeps to a
-// few), and meanwhile turns a signal into a stop of `out` and, with
+// stacks of `stack_bytes`, none in the first 3 ms and more as the run goes
+// on after (a short run keeps to one or a few), and meanwhile turns a signal into a stop of `out` and, with
 // `show_progress`, draws the progress line after half a second, every
 // tenth of a second. Returns when every part taken is done. A thread that
 // cannot start means fewer threads; without a watcher, the calling thread

@@ -25,7 +25,7 @@ void print_contain_words(const PhraseSearch& search, const Index& ix)
     }
     Piece piece;
     for (std::size_t i = 0; i < ix.contain_ranks.size(); ++i) {
-        piece.lines += *ix.by_rank[ix.contain_ranks[i]];
+        piece.lines += ix.by_rank[ix.contain_ranks[i]];
         piece.lines += i + 1 < ix.contain_ranks.size() ? ' ' : '\n';
     }
     piece.count = 1;
@@ -62,8 +62,10 @@ void run_search(const PhraseSearch& search)
     std::unique_ptr<BestPool> best;
     if (search.best >= 0)
         best = std::make_unique<BestPool>(static_cast<std::size_t>(search.best));
-    run_parts(parts.size(), threads, stack_bytes, out, search.show_progress,
-              [&] { return make_searcher(ix, search, parts, letters, letter_count, out, best.get()); });
+    SearchShared shared(ix, search);
+    run_parts(parts.size(), threads, stack_bytes, out, search.show_progress, [&] {
+        return make_searcher(ix, search, parts, letters, letter_count, shared, out, best.get());
+    });
     if (best != nullptr) {
         // The best of an interrupted search may not be the best of all.
         out.finish(caught_signal.load() != 0 ? std::string() : best->text());

@@ -1,6 +1,7 @@
 #include "searcher.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -34,20 +35,26 @@ class DeadEnds {
 class Searcher {
   public:
     Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
-             int letter_count, OrderedOutput& out, BestPool* best);
+             int letter_count, SearchShared& shared, OrderedOutput& out, BestPool* best);
 
     // Runs part `part` to its end or until the run stops.
     void run(std::size_t part);
 
   private:
     void run_prefix(const Prefix& prefix);
-    bool search(const Packed& rest, int count, int words, int lowest, int depth);
+    bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
     void now_and_then();
     void emit(int n);
     void count_anagrams(int n);
+    AnagramCount path_product(int n) const;
+    void add_counted(AnagramCount count);
+    void count_search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
+    AnagramCount count_from(const Packed& rest, int count, int words);
+    AnagramCount count_within(const Packed& rest, int count, int words, int lowest);
     template <bool BEST> void expand(int n, int i, int lowest, std::uint32_t level);
-    std::size_t line_text(int n);
+    std::size_t line_text(int n, char* text);
     void write_line(int n);
+    void found_for_best(std::uint64_t found);
     void hand_on(bool finished);
 
     const Index& ix_;
@@ -60,9 +67,15 @@ class Searcher {
     std::vector<int> path_;   // signature of each step
     std::vector<int> chosen_; // word rank of each step
     std::vector<int> line_;   // the ranks of a line's words, in order
-    std::vector<char> text_;  // the line itself
+    std::vector<char> text_;  // a line for --best
+    const SpelledWords& spelled_;
     DeadEnds dead_ends_;
+    RemainderTable* counted_; // counting only
+    // The lines of the part not yet handed on: the first piece_used_ bytes
+    // of lines_, copied into piece_ to be handed on.
     Piece piece_;
+    std::unique_ptr<char[]> lines_;
+    std::size_t piece_used_ = 0;
     std::size_t part_ = 0;
     AnagramCount count_ = 0;           // anagrams of the part, counting only
     std::uint64_t counted_before_ = 0; // anagrams of all parts when this one began, roughly
@@ -70,6 +83,16 @@ class Searcher {
     std::shared_ptr<BestLines> best_; // null but for --best
     std::uint64_t position_ = 0;      // of the next line within the part, for --best
 };
+
+} // namespace
+
+SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
+    : spelled(search.count_only ? std::vector<std::string_view>() : ix.by_rank),
+      counted(search.count_only ? std::make_unique<RemainderTable>(COUNTED_SLOTS, true) : nullptr)
+{
+}
+
+namespace {
 
 bool DeadEnds::has(const Packed& k) const
 {
@@ -109,12 +132,18 @@ std::size_t line_bytes(const PhraseSearch& search)
 }
 
 Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
-                   int letter_count, OrderedOutput& out, BestPool* best)
+                   int letter_count, SearchShared& shared, OrderedOutput& out, BestPool* best)
     : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count), out_(out),
       path_(static_cast<std::size_t>(search.max_words) + 1), chosen_(path_.size()),
-      line_(path_.size() + search.contain.size()), text_(line_bytes(search)),
+      line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
+      spelled_(shared.spelled), counted_(shared.counted.get()),
       best_(best != nullptr ? best->make_lines() : nullptr)
 {
+    if (!search.count_only && best_ == nullptr) {
+        // Room for a whole line past PIECE_BYTES, and for the last word's
+        // fixed-size copy.
+        lines_.reset(new char[OrderedOutput::PIECE_BYTES + text_.size()]);
+    }
 }
 
 void Searcher::run(std::size_t part)
@@ -145,14 +174,17 @@ void Searcher::run_prefix(const Prefix& prefix)
     }
     if (prefix.words == prefix.steps)
         emit(prefix.steps);
+    else if (search_.count_only)
+        count_search(rest, rest_count, prefix.words - prefix.steps, prefix.from, prefix.steps, prefix.below);
     else
-        search(rest, rest_count, prefix.words - prefix.steps, prefix.picks[prefix.steps - 1], prefix.steps);
+        search(rest, rest_count, prefix.words - prefix.steps, prefix.from, prefix.steps, prefix.below);
 }
 
 // Finds the anagrams of `rest`, `count` letters, in exactly `words` words,
 // the first at index `lowest` or above; path_[0..depth) holds the steps so
-// far. Returns whether there was one.
-bool Searcher::search(const Packed& rest, int count, int words, int lowest, int depth)
+// far. The first step takes a signature below index `below`. Returns
+// whether there was one.
+bool Searcher::search(const Packed& rest, int count, int words, int lowest, int depth, int below)
 {
     const int lane = rarest_lane(rest);
     if (words == 1) {
@@ -172,7 +204,7 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     if (stopped_ || longest < ix_.shortest)
         return false;
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
-    const int to = ix_.first_at_most(lane, shortest - 1);
+    const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
     bool found = false;
     for (int s = from; s < to && !stopped_; ++s) {
         const Packed& letters = ix_.letters[s];
@@ -213,8 +245,12 @@ void Searcher::now_and_then()
     if (search_.count_only)
         return;
     const Clock::time_point now = Clock::now();
-    if (piece_.count > 0 && now - piece_.since >= OrderedOutput::FLUSH_AFTER)
-        hand_on(false);
+    if (piece_.count > 0 && now - piece_.since >= OrderedOutput::FLUSH_AFTER) {
+        if (best_ != nullptr)
+            found_for_best(0);
+        else
+            hand_on(false);
+    }
     out_.flush_if_due(now);
 }
 
@@ -233,16 +269,33 @@ void Searcher::emit(int n)
             level = std::max(level, ix_.lowest_level[path_[i]]);
         if (best_->wanted(level, part_, position_))
             expand<true>(n, 0, 0, 0);
+        const AnagramCount lines = path_product(n);
+        found_for_best(lines > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(lines));
         return;
     }
     if (piece_.count == 0)
         piece_.since = Clock::now();
     expand<false>(n, 0, 0, 0);
-    if (piece_.lines.size() >= OrderedOutput::PIECE_BYTES)
-        hand_on(false);
 }
 
-void Searcher::count_anagrams(int n)
+// Lines found for --best, gathered and told to the output for the
+// progress line now and then; `found` 0 tells what is gathered now.
+void Searcher::found_for_best(std::uint64_t found)
+{
+    if (found != 0) {
+        if (piece_.count == 0)
+            piece_.since = Clock::now();
+        piece_.count += found;
+        return;
+    }
+    if (piece_.count > 0) {
+        out_.add_found(piece_.count);
+        piece_.count = 0;
+    }
+}
+
+// The lines of the multiset of signatures path_[0..n), in ascending order.
+AnagramCount Searcher::path_product(int n) const
 {
     AnagramCount product = 1;
     for (int i = 0; i < n;) {
@@ -253,7 +306,17 @@ void Searcher::count_anagrams(int n)
             multiply_counts(product, multisets(static_cast<std::uint64_t>(ix_.word_count[path_[i]]), j - i));
         i = j;
     }
-    count_ = add_counts(count_, product);
+    return product;
+}
+
+void Searcher::count_anagrams(int n)
+{
+    add_counted(path_product(n));
+}
+
+void Searcher::add_counted(AnagramCount count)
+{
+    count_ = add_counts(count_, count);
     if (search_.limit >= 0 &&
         add_counts(count_, counted_before_) >= static_cast<AnagramCount>(search_.limit)) {
         // The limit is reached: the output, told the count, stops the run.
@@ -263,34 +326,43 @@ void Searcher::count_anagrams(int n)
     }
 }
 
-// Spells the line of chosen_[0..n) and the contain words into text_;
-// returns its length, line feed included.
-[[gnu::always_inline]] inline std::size_t Searcher::line_text(int n)
+// Spells the line of chosen_[0..n) and the contain words at `text`, which
+// has room for SpelledWords::COPY_BYTES past the line; returns its length,
+// line feed included.
+[[gnu::always_inline]] inline std::size_t Searcher::line_text(int n, char* text)
 {
+    // A shift, not a swap, of each word into place: the next comparison
+    // does not wait for the store of the one before.
+    int* line = line_.data();
     int total = 0;
-    for (int i = 0; i < n; ++i)
-        line_[total++] = chosen_[i];
-    for (int rank : ix_.contain_ranks)
-        line_[total++] = rank;
-    for (int i = 1; i < total; ++i)
-        for (int j = i; j > 0 && line_[j] < line_[j - 1]; --j)
-            std::swap(line_[j], line_[j - 1]);
-    char* end = text_.data();
-    for (int i = 0; i < total; ++i) {
-        const std::string& word = *ix_.by_rank[line_[i]];
-        std::memcpy(end, word.data(), word.size());
-        end += word.size();
-        *end++ = ' ';
+    for (int i = 0; i < n; ++i) {
+        const int rank = chosen_[i];
+        int j = total++;
+        for (; j > 0 && line[j - 1] > rank; --j)
+            line[j] = line[j - 1];
+        line[j] = rank;
     }
+    for (int rank : ix_.contain_ranks) {
+        int j = total++;
+        for (; j > 0 && line[j - 1] > rank; --j)
+            line[j] = line[j - 1];
+        line[j] = rank;
+    }
+    char* end = text;
+    for (int i = 0; i < total; ++i)
+        end = spelled_.copy(line[i], end);
     end[-1] = '\n';
-    return static_cast<std::size_t>(end - text_.data());
+    return static_cast<std::size_t>(end - text);
 }
 
 // Inlined into expand(), as the one step it takes for every line.
 [[gnu::always_inline]] inline void Searcher::write_line(int n)
 {
-    piece_.lines.append(text_.data(), line_text(n));
+    piece_used_ += line_text(n, lines_.get() + piece_used_);
     ++piece_.count;
+    // Many lines of one multiset may fill the piece.
+    if (piece_used_ >= OrderedOutput::PIECE_BYTES) [[unlikely]]
+        hand_on(false);
 }
 
 // Chooses the word of step i onward: of a run of equal signatures, in
@@ -303,7 +375,7 @@ template <bool BEST> void Searcher::expand(int n, int i, int lowest, std::uint32
         if constexpr (BEST) {
             const std::uint64_t position = position_++;
             if (best_->wanted(level, part_, position))
-                best_->add({level, part_, position, std::string(text_.data(), line_text(n))});
+                best_->add({level, part_, position, std::string(text_.data(), line_text(n, text_.data()))});
         } else {
             write_line(n);
         }
@@ -324,14 +396,129 @@ void Searcher::hand_on(bool finished)
 {
     if (stopped_)
         return;
+    if (best_ != nullptr) {
+        found_for_best(0);
+        stopped_ = !out_.hand_on(part_, piece_, finished);
+        return;
+    }
+    piece_.lines.assign(lines_.get(), piece_used_);
+    piece_used_ = 0;
     stopped_ = !out_.hand_on(part_, piece_, finished);
+}
+
+// Counting: like search(), but a remainder met where a step starts a new
+// bucket is counted once for all the ways it is reached (count_from()).
+void Searcher::count_search(const Packed& rest, int count, int words, int lowest, int depth, int below)
+{
+    if (words == 1) {
+        const int s = ix_.find(rest);
+        if (s >= lowest) {
+            path_[depth] = s;
+            count_anagrams(depth + 1);
+        }
+        return;
+    }
+    if (out_.stopping())
+        stopped_ = true;
+    const int longest = count - (words - 1) * ix_.shortest;
+    const int shortest = count - (words - 1) * ix_.longest;
+    if (stopped_ || longest < ix_.shortest)
+        return;
+    const int lane = rarest_lane(rest);
+    const int from = std::max(lowest, ix_.first_at_most(lane, longest));
+    const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
+    for (int s = from; s < to && !stopped_; ++s) {
+        if (!contains(rest, ix_.letters[s]))
+            continue;
+        const Packed next = minus(rest, ix_.letters[s]);
+        const int next_count = count - ix_.length[s];
+        path_[depth] = s;
+        if (rarest_lane(next) == lane) {
+            count_search(next, next_count, words - 1, s, depth + 1);
+            continue;
+        }
+        // No later step takes a signature of this bucket: the lines of the
+        // steps so far multiply those of the rest.
+        const AnagramCount below = count_from(next, next_count, words - 1);
+        if (below != 0 && !stopped_)
+            add_counted(multiply_counts(path_product(depth + 1), below));
+    }
+}
+
+// The anagrams of `rest`, `count` letters, in exactly `words` words, the
+// first taken from the start of the bucket of its rarest letter.
+AnagramCount Searcher::count_from(const Packed& rest, int count, int words)
+{
+    if (words == 1) {
+        const int s = ix_.find(rest);
+        return s < 0 ? 0 : static_cast<AnagramCount>(ix_.word_count[s]);
+    }
+    const Packed key = RemainderTable::key(rest, words);
+    AnagramCount counted = 0;
+    if (counted_->find(key, counted))
+        return counted;
+    counted = count_within(rest, count, words, 0);
+    // A search cut short counted only some.
+    if (!stopped_)
+        counted_->add(key, counted);
+    return counted;
+}
+
+// The anagrams of `rest`, `count` letters, in exactly `words` words, whose
+// signatures of the bucket of its rarest letter are at index `lowest` or
+// above: each such signature is taken as many times as it goes, and the
+// rest counted on, within the bucket or from the next.
+AnagramCount Searcher::count_within(const Packed& rest, int count, int words, int lowest)
+{
+    if (words == 1) {
+        const int s = ix_.find(rest);
+        return s < lowest ? 0 : static_cast<AnagramCount>(ix_.word_count[s]);
+    }
+    if (out_.stopping())
+        stopped_ = true;
+    const int longest = count - (words - 1) * ix_.shortest;
+    const int shortest = count - (words - 1) * ix_.longest;
+    if (stopped_ || longest < ix_.shortest)
+        return 0;
+    const int lane = rarest_lane(rest);
+    const int from = std::max(lowest, ix_.first_at_most(lane, longest));
+    const int to = ix_.first_at_most(lane, shortest - 1);
+    AnagramCount total = 0;
+    for (int s = from; s < to && !stopped_; ++s) {
+        const Packed& letters = ix_.letters[s];
+        if (!contains(rest, letters))
+            continue;
+        const std::uint64_t spellings = static_cast<std::uint64_t>(ix_.word_count[s]);
+        Packed next = rest;
+        int next_count = count;
+        for (int times = 1; times <= words; ++times) {
+            next = minus(next, letters);
+            next_count -= ix_.length[s];
+            const int left = words - times;
+            if (next_count == 0) {
+                if (left == 0)
+                    total = add_counts(total, multisets(spellings, times));
+                break;
+            }
+            if (left == 0)
+                break;
+            const AnagramCount below = rarest_lane(next) == lane ? count_within(next, next_count, left, s + 1)
+                                                                 : count_from(next, next_count, left);
+            if (below != 0)
+                total = add_counts(total, multiply_counts(multisets(spellings, times), below));
+            if (!contains(next, letters))
+                break;
+        }
+    }
+    return total;
 }
 
 } // namespace
 
 PartRunner make_searcher(const Index& ix, const PhraseSearch& search, const Parts& parts,
-                         const Packed& letters, int letter_count, OrderedOutput& out, BestPool* best)
+                         const Packed& letters, int letter_count, SearchShared& shared, OrderedOutput& out,
+                         BestPool* best)
 {
-    auto searcher = std::make_shared<Searcher>(ix, search, parts, letters, letter_count, out, best);
+    auto searcher = std::make_shared<Searcher>(ix, search, parts, letters, letter_count, shared, out, best);
     return [searcher](std::size_t part) { searcher->run(part); };
 }

@@ -29,7 +29,7 @@ void show_blanks(char* line, std::size_t size, const LetterCounts& letters)
     }
 }
 
-bool fits_pattern(const std::string& word, const std::string& pattern)
+bool fits_pattern(std::string_view word, const std::string& pattern)
 {
     if (word.size() != pattern.size())
         return false;
@@ -311,7 +311,7 @@ void ShapedSearcher::expand(int n, int i, int lowest)
     for (int k = lowest; k < count; ++k) {
         if (!shaped_.pattern.empty()) {
             bool fits = false;
-            const std::string& word = *ix_.by_rank[ranks[k]];
+            const std::string_view word = ix_.by_rank[ranks[k]];
             for (const std::string& p : shaped_.pattern)
                 fits = fits || fits_pattern(word, p);
             if (!fits)
@@ -361,21 +361,21 @@ AnagramCount times_choose(AnagramCount times, std::uint64_t n, std::uint64_t k)
 // length, the ways to share its places among the words' spellings.
 AnagramCount ShapedSearcher::orders(int total) const
 {
-    std::vector<const std::string*> words;
+    std::vector<std::string_view> words;
     for (int i = 0; i < total; ++i)
         words.push_back(ix_.by_rank[static_cast<std::size_t>(sorted_[i])]);
-    std::sort(words.begin(), words.end(), [](const std::string* a, const std::string* b) {
-        return a->size() != b->size() ? a->size() < b->size() : *a < *b;
+    std::sort(words.begin(), words.end(), [](std::string_view a, std::string_view b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     AnagramCount product = 1;
     std::uint64_t places = 0; // of the length, not yet shared
     for (std::size_t i = 0; i < words.size();) {
         std::size_t j = i;
-        while (j < words.size() && *words[j] == *words[i])
+        while (j < words.size() && words[j] == words[i])
             ++j;
-        if (i == 0 || words[i]->size() != words[i - 1]->size()) {
+        if (i == 0 || words[i].size() != words[i - 1].size()) {
             places = 0;
-            for (std::size_t k = i; k < words.size() && words[k]->size() == words[i]->size(); ++k)
+            for (std::size_t k = i; k < words.size() && words[k].size() == words[i].size(); ++k)
                 ++places;
         }
         product = times_choose(product, places, j - i);
@@ -397,9 +397,9 @@ void ShapedSearcher::order(int total, int position)
     const std::size_t length = static_cast<std::size_t>(shaped_.lengths[static_cast<std::size_t>(position)]);
     for (int i = 0; i < total && !stopped_; ++i) {
         // A contain word may be spelled as a dictionary word of the line.
-        if (used_[i] || (i > 0 && *ix_.by_rank[sorted_[i]] == *ix_.by_rank[sorted_[i - 1]] && !used_[i - 1]))
+        if (used_[i] || (i > 0 && ix_.by_rank[sorted_[i]] == ix_.by_rank[sorted_[i - 1]] && !used_[i - 1]))
             continue;
-        const std::string& word = *ix_.by_rank[sorted_[i]];
+        const std::string_view word = ix_.by_rank[sorted_[i]];
         if (word.size() != length)
             continue;
         if (!shaped_.pattern.empty() &&
@@ -435,7 +435,7 @@ void ShapedSearcher::take_line()
     const std::size_t start = best_ != nullptr ? 0 : text.size();
     text.resize(start);
     for (int i = 0; i < total; ++i) {
-        text += *ix_.by_rank[line_[i]];
+        text += ix_.by_rank[line_[i]];
         text += i + 1 < total ? ' ' : '\n';
     }
     if (shaped_.blanks_shown)
@@ -492,7 +492,7 @@ bool wanted_signature(const Index& ix, const ShapedSearch& shaped, int s)
     if (shaped.pattern.empty())
         return true;
     for (int k = 0; k < ix.word_count[s]; ++k) {
-        const std::string& word = *ix.by_rank[ix.word_ranks[ix.first_word[s] + k]];
+        const std::string_view word = ix.by_rank[ix.word_ranks[ix.first_word[s] + k]];
         for (const std::string& p : shaped.pattern)
             if (fits_pattern(word, p))
                 return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dict/dictionary.h"
@@ -25,7 +26,7 @@ struct ShapedSearch {
 void show_blanks(char* line, std::size_t size, const LetterCounts& letters);
 
 // Whether `word` fits `pattern` letter by letter ('.' any letter).
-bool fits_pattern(const std::string& word, const std::string& pattern);
+bool fits_pattern(std::string_view word, const std::string& pattern);
 
 // Prints every anagram as run_search() does, but: each multiset of words
 // once, and with a pattern or enumeration each order of its words that

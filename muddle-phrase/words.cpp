@@ -14,6 +14,7 @@
 #include "dict/errors.h"
 #include "dict/file_contents.h"
 #include "dict/records.h"
+#include "dict/signature_file.h"
 #include "dict/word_collector.h"
 #include "dict/word_levels.h"
 
@@ -256,10 +257,12 @@ static std::vector<std::pair<int, std::string>> files_in(const DictionaryLocatio
 }
 
 // The dictionary files of the build that `dir` holds: those its build
-// record lists, when mkdict wrote one, else every sizeN.dic there is. A
+// record lists, when mkdict wrote one, else every sizeN.dic there is;
+// `recorded` is set to the record's list, or left empty. A
 // build interrupted while it put its files in place ends the run: its
 // files are some of one build and some of another.
-static std::vector<std::pair<int, std::string>> build_files(const DictionaryLocation& location)
+static std::vector<std::pair<int, std::string>> build_files(const DictionaryLocation& location,
+                                                            std::vector<RecordedFile>& recorded)
 {
     const std::string& dir = location.dir;
     std::vector<std::pair<int, std::string>> files = files_in(location);
@@ -268,7 +271,6 @@ static std::vector<std::pair<int, std::string>> build_files(const DictionaryLoca
     std::string text;
     if (!read_file_if_there("muddle-phrase", record_path, text))
         return files;
-    std::vector<RecordedFile> recorded;
     if (!parse_build_record(text, recorded))
         fail("muddle-phrase: %s: not a build record that mkdict wrote\n", record_path.c_str());
     files.clear();
@@ -292,14 +294,280 @@ static bool read_levels(const std::string& dir, WordLevels& levels)
     return true;
 }
 
-LeveledWords dictionary_words(const std::string& given_dir, const WordBound& bound)
+// The letter counts of `letters` as the signature file keeps them, 'a' in
+// the low byte of the first word. The entry allows no count above 127;
+// one would be cut down to 127, so that it never reaches the top bit of
+// its byte.
+static void alphabetical_counts(const LetterCounts& letters, std::uint64_t* into)
+{
+    for (int i = 0; i < 4; ++i)
+        into[i] = 0;
+    for (int c = 0; c < ALPHABET_SIZE; ++c)
+        into[c / 8] |= static_cast<std::uint64_t>(std::min(letters[c], 127)) << (c % 8 * 8);
+}
+
+// Whether counts `have` hold counts `part`, each below 128.
+static bool holds(const std::uint64_t* have, const std::uint64_t* part)
+{
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    std::uint64_t bad = 0;
+    for (int i = 0; i < 4; ++i)
+        bad |= ~((have[i] | HIGH) - part[i]) & HIGH;
+    return bad == 0;
+}
+
+// Whether `counts` can be those of a word of `length` letters: no count
+// with its top bit set, none past 'z', adding up to the length. Pairs of
+// bytes are added first, so that the sum of the bytes cannot overflow.
+static bool well_formed(const std::uint64_t* counts, int length)
+{
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL, PAIRS = 0x00FF00FF00FF00FFULL;
+    int sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        if ((counts[i] & HIGH) != 0)
+            return false;
+        const std::uint64_t pairs = (counts[i] & PAIRS) + (counts[i] >> 8 & PAIRS);
+        sum += static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
+    }
+    return sum == length && (counts[3] >> 16) == 0;
+}
+
+// The signatures picked so far, with their counts.
+struct Picking {
+    const SignatureFile& file;
+    const WordBound& bound;
+    std::vector<std::array<std::uint64_t, 4>> excluded; // the counts of each excluded word
+    bool broken = false;                                // the file contradicts itself
+};
+
+// Appends the words of signature `s`, of `length` letters, that the bound
+// lets through to `words`; how many. A word that is not in the file, or not
+// of the length, makes the picking broken.
+static std::size_t add_words(Picking& picking, std::uint32_t s, int length, const std::uint64_t* counts,
+                             std::vector<std::uint32_t>& words, PickedSignatures* picked = nullptr)
+{
+    const SignatureFile& file = picking.file;
+    bool may_exclude = false;
+    for (const std::array<std::uint64_t, 4>& key : picking.excluded)
+        may_exclude = may_exclude || std::equal(key.begin(), key.end(), counts);
+    std::uint32_t first = 0, end = 0;
+    if (!file.word_span(s, first, end)) {
+        picking.broken = true;
+        return 0;
+    }
+    const std::size_t before = words.size();
+    std::string text;
+    for (std::uint32_t i = first; i < end; ++i) {
+        std::uint32_t w = 0;
+        text.clear();
+        if (!file.signature_word(i, w) || !file.append_word(w, length, text)) {
+            picking.broken = true;
+            break;
+        }
+        const std::uint32_t level = file.word_level(w);
+        if (level > picking.bound.max_level ||
+            (may_exclude && std::find(picking.bound.exclude.begin(), picking.bound.exclude.end(), text) !=
+                                picking.bound.exclude.end()))
+            continue;
+        words.push_back(w);
+        if (picked != nullptr) {
+            picked->letters += text;
+            picked->levels.push_back(level);
+        }
+    }
+    if (picking.broken)
+        words.resize(before);
+    return words.size() - before;
+}
+
+// Whether signature `s` of `length` letters, whose counts are `counts`, has
+// a word that the bound lets through; a signature whose counts are not of
+// its length makes the picking broken. Its words are read only when one of
+// them may be excluded: its word of the lowest level is let through else.
+static bool has_word(Picking& picking, std::uint32_t s, int length, const std::uint64_t* counts)
+{
+    if (!well_formed(counts, length)) {
+        picking.broken = true;
+        return false;
+    }
+    if (picking.file.lowest_level(s) > picking.bound.max_level)
+        return false;
+    for (const std::array<std::uint64_t, 4>& key : picking.excluded) {
+        if (std::equal(key.begin(), key.end(), counts)) {
+            std::vector<std::uint32_t> words;
+            return add_words(picking, s, length, counts, words) > 0;
+        }
+    }
+    return true;
+}
+
+static std::uint64_t table_hash(const std::array<std::uint64_t, 4>& key)
+{
+    return (key[0] * 0x9E3779B97F4A7C15ULL) ^ (key[1] * 0xC2B2AE3D27D4EB4FULL) ^
+           (key[2] * 0x165667B19E3779F9ULL) ^ (key[3] * 0x27D4EB2F165667C5ULL);
+}
+
+// Keeps the signatures picked, numbered `signatures`, that an anagram of
+// one or two words of `letters` can use: those whose letters are all of
+// them, or whose rest is another signature picked.
+static void keep_pairs(const std::uint64_t* letters, PickedSignatures& picked,
+                       std::vector<std::uint32_t>& signatures)
+{
+    const std::size_t n = signatures.size();
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * n)
+        ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    const auto slot = [&](const std::array<std::uint64_t, 4>& key) {
+        return static_cast<std::size_t>(table_hash(key) >> (64 - bits)) & mask;
+    };
+    std::vector<std::uint32_t> table(mask + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t h = slot(picked.counts[i]);
+        while (table[h] != 0)
+            h = (h + 1) & mask;
+        table[h] = static_cast<std::uint32_t>(i + 1);
+    }
+    const auto picked_has = [&](const std::array<std::uint64_t, 4>& key) {
+        for (std::size_t h = slot(key); table[h] != 0; h = (h + 1) & mask) {
+            const std::array<std::uint64_t, 4>& at = picked.counts[table[h] - 1];
+            if (at[0] == key[0] && at[1] == key[1] && at[2] == key[2] && at[3] == key[3])
+                return true;
+        }
+        return false;
+    };
+    std::vector<bool> keep(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::array<std::uint64_t, 4> rest;
+        for (std::size_t k = 0; k < 4; ++k)
+            rest[k] = letters[k] - picked.counts[i][k];
+        keep[i] = rest == std::array<std::uint64_t, 4>{} || picked_has(rest);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!keep[i])
+            continue;
+        signatures[kept] = signatures[i];
+        picked.lengths[kept] = picked.lengths[i];
+        picked.counts[kept] = picked.counts[i];
+        ++kept;
+    }
+    signatures.resize(kept);
+    picked.lengths.resize(kept);
+    picked.counts.resize(kept);
+}
+
+// The signatures of `file` that an anagram of the letters of `bound` in at
+// most `most_words` words may use, each with its words within `bound`; null
+// when the file contradicts itself. Signatures are passed over a length at a
+// time, then by the letters they hold and hold twice, and only those left
+// are read: for one word, the one signature of all the letters is looked
+// up; for two, a signature is kept when the rest of the letters is one too,
+// or it is all of them. Words are read for the signatures kept.
+static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<const SignatureFile> file,
+                                                               const WordBound& bound, int most_words)
+{
+    auto picked = std::make_shared<PickedSignatures>();
+    Picking picking{*file, bound, {}, {}};
+    std::uint64_t letters[4];
+    alphabetical_counts(bound.letters, letters);
+    const int total = letter_total(bound.letters);
+    const int shortest = std::max(bound.min_length, 1);
+    const int longest = std::min({bound.max_length, total, MAX_DICTIONARY_LENGTH});
+    for (const std::string& word : bound.exclude) {
+        std::array<std::uint64_t, 4> key{};
+        for (const char c : word)
+            if (c >= 'a' && c <= 'z')
+                key[static_cast<std::size_t>(c - 'a') / 8] += std::uint64_t{1} << ((c - 'a') % 8 * 8);
+        picking.excluded.push_back(key);
+    }
+    std::vector<std::uint32_t> signatures; // per signature picked, its number
+    const auto take = [&](std::uint32_t s, int length, const std::uint64_t* counts) {
+        signatures.push_back(s);
+        picked->lengths.push_back(length);
+        picked->counts.push_back({counts[0], counts[1], counts[2], counts[3]});
+    };
+    if (most_words == 1) {
+        const long s = file->find(letters);
+        if (s >= 0 && total >= shortest && total <= longest &&
+            static_cast<std::uint32_t>(s) >= file->signatures_from(total) &&
+            static_cast<std::uint32_t>(s) < file->signatures_end(total) &&
+            has_word(picking, static_cast<std::uint32_t>(s), total, letters))
+            take(static_cast<std::uint32_t>(s), total, letters);
+    } else {
+        std::uint32_t present = 0, twice = 0;
+        for (int c = 0; c < ALPHABET_SIZE; ++c) {
+            present |= (bound.letters[c] > 0 ? 1u : 0u) << c;
+            twice |= (bound.letters[c] > 1 ? 1u : 0u) << c;
+        }
+        // Room for every signature of the lengths: pages never written to
+        // cost nothing, and the lists are not copied as they grow.
+        if (longest >= shortest) {
+            const std::size_t most = file->signatures_end(shortest) - file->signatures_from(longest);
+            signatures.reserve(most);
+            picked->lengths.reserve(most);
+            picked->counts.reserve(most);
+        }
+        for (int length = longest; length >= shortest && !picking.broken; --length) {
+            const std::uint32_t end = file->signatures_end(length);
+            for (std::uint32_t s = file->signatures_from(length); s < end; ++s) {
+                const std::uint32_t mask = file->mask(s);
+                if ((mask & ~present) != 0 || (file->twice_mask(s) & ~twice) != 0)
+                    continue;
+                std::uint64_t counts[4];
+                file->counts(s, counts);
+                if (!well_formed(counts, length)) {
+                    picking.broken = true;
+                    break;
+                }
+                if (!holds(letters, counts) || !has_word(picking, s, length, counts))
+                    continue;
+                take(s, length, counts);
+                for (std::uint32_t m = mask; m != 0; m &= m - 1)
+                    ++picked->holding[static_cast<std::size_t>(__builtin_ctz(m))];
+            }
+        }
+        if (most_words == 2 && !picking.broken)
+            keep_pairs(letters, *picked, signatures);
+    }
+    picked->word_start.assign(1, 0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < signatures.size() && !picking.broken; ++i) {
+        if (add_words(picking, signatures[i], picked->lengths[i], picked->counts[i].data(), picked->numbers,
+                      picked.get()) == 0)
+            continue;
+        picked->lengths[kept] = picked->lengths[i];
+        picked->counts[kept] = picked->counts[i];
+        picked->word_start.push_back(static_cast<std::uint32_t>(picked->numbers.size()));
+        ++kept;
+    }
+    if (picking.broken || file->failed())
+        return nullptr;
+    picked->lengths.resize(kept);
+    picked->counts.resize(kept);
+    picked->file_words = file->words();
+    return picked;
+}
+
+LeveledWords dictionary_words(const std::string& given_dir, const WordBound& bound, int most_words)
 {
     const DictionaryLocation location = given_dir.empty()
                                             ? phrase_dictionary_location()
                                             : DictionaryLocation{given_dir, DictionarySource::COMMAND_LINE};
-    std::vector<std::pair<int, std::string>> files = build_files(location);
+    std::vector<RecordedFile> recorded;
+    std::vector<std::pair<int, std::string>> files = build_files(location, recorded);
     if (files.empty())
         fail("muddle-phrase: %s: no dictionary files (size2.dic, size3.dic, ...)\n", location.dir.c_str());
+    if (most_words > 0 && bound.blanks == 0) {
+        // One word is one look-up, read without mapping the file.
+        if (std::shared_ptr<const SignatureFile> file =
+                SignatureFile::open_trusted(location.dir, recorded, most_words > 1)) {
+            LeveledWords picked;
+            picked.picked = pick_signatures(std::move(file), bound, most_words);
+            if (picked.picked != nullptr)
+                return picked;
+        }
+    }
     std::sort(files.begin(), files.end());
     const int longest = std::min(bound.max_length, letter_total(bound.letters) + bound.blanks);
     WordLevels levels;

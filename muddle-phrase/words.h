@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,33 @@ struct WordBound {
     int blanks = 0;
 };
 
+// The signatures of a dictionary's signature file (dict/signature_file.h)
+// that a search may use, each with the words of it that the bound lets
+// through, in the order of the file: longest first.
+struct PickedSignatures {
+    std::vector<std::array<std::uint64_t, 4>> counts; // per signature, 'a' in the low byte of the first
+    std::vector<int> lengths;                         // per signature
+    std::vector<std::uint32_t> word_start;            // per signature, into the words; one more
+    std::vector<std::uint32_t> numbers;               // per word, in the file: the order of rank
+    std::vector<std::uint32_t> levels;                // per word
+    std::string letters;                              // the words' letters, one after another
+    std::uint32_t file_words = 0;                     // words in the file, all numbers below
+    // Per letter, how many signatures the bound lets through hold it: all
+    // of them, those that no anagram of the search can use included, so
+    // that the search takes letters in the same order as without the file.
+    // Not counted for a search of one word, whose order is that of its
+    // one signature's words.
+    std::array<long, ALPHABET_SIZE> holding{};
+};
+
 // Words and the level of each (dict/word_levels.h): a small number for a
 // common word, 0 for every word of a dictionary without levels and of a
-// word list. A word found twice keeps its lowest level.
+// word list. A word found twice keeps its lowest level. Or, instead,
+// the signatures picked from a signature file.
 struct LeveledWords {
     std::vector<std::string> words;
     std::vector<std::uint32_t> levels; // per word
+    std::shared_ptr<const PickedSignatures> picked;
 };
 
 // The words within `bound` of every dictionary file sizeN.dic (any N that
@@ -41,7 +64,12 @@ struct LeveledWords {
 // write, ends the run too. Levels come from the directory's levels file;
 // one that mkdict did not write ends the run, and a record it does not
 // reach is of level 0.
-LeveledWords dictionary_words(const std::string& dir, const WordBound& bound);
+//
+// With `most_words` above 0, for a search of anagrams of at most that many
+// words, the result may instead be the signatures picked from the
+// directory's signature file, when one stands for the build
+// (SignatureFile::open_trusted): only those that such an anagram can use.
+LeveledWords dictionary_words(const std::string& dir, const WordBound& bound, int most_words = 0);
 
 // The words within `bound` of the word lists `paths` ("-" is standard
 // input), read by the word-list rules of dict/word_filter.h as mkdict build

@@ -1,0 +1,98 @@
+#include "signature_file.h"
+
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "dict/records.h"
+
+namespace {
+
+// The file's words of one signature, by their letters, as a dumb model
+// groups them: the sorted letters of each word.
+std::map<std::string, std::set<std::string>> groups_of(const SignatureFile& file)
+{
+    std::map<std::string, std::set<std::string>> groups;
+    for (std::uint32_t s = 0; s < file.signatures(); ++s) {
+        std::uint32_t first = 0, end = 0;
+        EXPECT_TRUE(file.word_span(s, first, end));
+        int length = 1;
+        while (length < MAX_DICTIONARY_LENGTH && s < file.signatures_from(length))
+            ++length;
+        for (std::uint32_t i = first; i < end; ++i) {
+            std::uint32_t w = 0;
+            std::string text;
+            EXPECT_TRUE(file.signature_word(i, w));
+            EXPECT_TRUE(file.append_word(w, length, text));
+            std::string key = text;
+            std::sort(key.begin(), key.end());
+            groups[key].insert(text + " " + std::to_string(file.word_level(w)));
+        }
+    }
+    return groups;
+}
+
+TEST(SignatureFile, HoldsTheWorkedExample)
+{
+    const std::string size2 = encode_records({"ab", "ba"});
+    const std::string bytes = encode_signature_file({{2, &size2}});
+    const std::shared_ptr<const SignatureFile> file = SignatureFile::from_bytes(bytes);
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(1u, file->signatures());
+    EXPECT_EQ(2u, file->words());
+    EXPECT_EQ((std::vector<std::pair<int, std::uint64_t>>{{2, 8}}), file->inputs());
+    EXPECT_EQ(0u, file->signatures_from(2));
+    EXPECT_EQ(1u, file->signatures_end(2));
+    EXPECT_EQ(1u, file->signatures_from(1));
+    EXPECT_EQ(3u, file->mask(0));
+    EXPECT_EQ(0u, file->twice_mask(0));
+    std::uint64_t counts[4];
+    file->counts(0, counts);
+    EXPECT_EQ(0x0101u, counts[0]);
+    EXPECT_EQ(0, file->find(counts));
+    counts[0] = 0x0201;
+    EXPECT_EQ(-1, file->find(counts));
+    EXPECT_EQ("abba", bytes.substr(bytes.size() - 4));
+}
+
+// Words of records the rule turns away are left out, a word of two records
+// is kept once at its lower level, and anagrams share a signature.
+TEST(SignatureFile, GroupsEachWordOnceAtItsLowestLevel)
+{
+    std::string size3 = encode_records({"net", "ten", "tan", "net", "tex"});
+    size3[2 * 5] = static_cast<char>(size3[2 * 5] + 1); // tan: a wrong letter sum
+    size3[4 * 5 + 4] = 'X';                             // tex: a byte outside a to z
+    const std::string size1 = encode_records({"a"});
+    const std::string levels = "mkdict levels 1\n"
+                               "size1.dic 7:1\n"
+                               "size3.dic 10:1 20:2 30:2\n"
+                               "end\n";
+    const std::string bytes = encode_signature_file({{1, &size1}, {3, &size3}, {0, &levels}});
+    const std::shared_ptr<const SignatureFile> file = SignatureFile::from_bytes(bytes);
+    ASSERT_NE(nullptr, file);
+    const std::map<std::string, std::set<std::string>> expected = {{"ent", {"net 10", "ten 20"}},
+                                                                   {"a", {"a 7"}}};
+    EXPECT_EQ(expected, groups_of(*file));
+    EXPECT_EQ(10u, file->lowest_level(0)); // the longest first
+    EXPECT_EQ(0u, file->signatures_from(3));
+    EXPECT_EQ(1u, file->signatures_from(1));
+}
+
+// A file cut short, or given sections that do not add up, is no file.
+TEST(SignatureFile, RefusesBytesWhoseSectionsDoNotFit)
+{
+    const std::string size4 = encode_records({"lose", "sole", "slot"});
+    const std::string bytes = encode_signature_file({{4, &size4}});
+    ASSERT_NE(nullptr, SignatureFile::from_bytes(bytes));
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const std::string shorter = bytes.substr(0, cut);
+        EXPECT_EQ(nullptr, SignatureFile::from_bytes(shorter));
+    }
+    std::string more_words = bytes;
+    more_words[24 + 8] = static_cast<char>(more_words[24 + 8] + 1);
+    EXPECT_EQ(nullptr, SignatureFile::from_bytes(more_words));
+}
+
+} // namespace

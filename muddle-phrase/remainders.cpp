@@ -1,0 +1,75 @@
+#include "remainders.h"
+
+#include <cstdlib>
+
+#include "dict/errors.h"
+
+static_assert(sizeof(std::atomic<std::uint64_t>) == sizeof(std::uint64_t) &&
+                  std::atomic<std::uint64_t>::is_always_lock_free,
+              "the slots are words of zeros to begin with");
+
+RemainderTable::RemainderTable(std::size_t slots, bool with_counts)
+    : sets_mask_(slots / WAYS - 1), slot_words_(with_counts ? 7 : 5)
+{
+    // calloc() hands large blocks over as fresh pages of zeros that take
+    // no memory until written: a small search pays only for what it uses.
+    void* words = std::calloc(slots * slot_words_, sizeof(std::uint64_t));
+    if (words == nullptr)
+        fail("muddle-phrase: out of memory\n");
+    words_ = static_cast<std::atomic<std::uint64_t>*>(words);
+}
+
+RemainderTable::~RemainderTable()
+{
+    std::free(words_);
+}
+
+bool RemainderTable::find(const Packed& key, AnagramCount& count) const
+{
+    const std::size_t set = hash_of(key) & sets_mask_;
+    for (std::size_t way = 0; way < WAYS; ++way) {
+        const std::atomic<std::uint64_t>* s = slot(set, way);
+        const std::uint64_t version = s[0].load(std::memory_order_acquire);
+        if (s[1].load(std::memory_order_acquire) != key.w[0] ||
+            s[2].load(std::memory_order_acquire) != key.w[1] ||
+            s[3].load(std::memory_order_acquire) != key.w[2] ||
+            s[4].load(std::memory_order_acquire) != key.w[3])
+            continue;
+        std::uint64_t low = 0, high = 0;
+        if (slot_words_ == 7) {
+            low = s[5].load(std::memory_order_acquire);
+            high = s[6].load(std::memory_order_acquire);
+        }
+        // What was read is the slot's as one write left it only when no
+        // write began meanwhile: a word a write stored is read only with
+        // the version that write began with.
+        if (version % 2 != 0 || s[0].load(std::memory_order_relaxed) != version)
+            return false;
+        count = static_cast<AnagramCount>(high) << 64 | low;
+        return true;
+    }
+    return false;
+}
+
+void RemainderTable::add(const Packed& key, AnagramCount count)
+{
+    // Each thread forgets in its own turn among the ways of a full set.
+    static thread_local std::size_t turn = 0;
+    const std::size_t set = hash_of(key) & sets_mask_;
+    std::size_t way = 0;
+    while (way < WAYS && slot(set, way)[4].load(std::memory_order_relaxed) != 0)
+        ++way;
+    if (way == WAYS)
+        way = turn++ % WAYS;
+    std::atomic<std::uint64_t>* s = slot(set, way);
+    std::uint64_t version = s[0].load(std::memory_order_relaxed);
+    if (version % 2 != 0 || !s[0].compare_exchange_strong(version, version + 1, std::memory_order_acquire))
+        return;
+    for (int i = 0; i < 4; ++i)
+        s[1 + i].store(key.w[i], std::memory_order_release);
+    if (slot_words_ == 7) {
+        s[5].store(static_cast<std::uint64_t>(count), std::memory_order_release);
+        s[6].store(static_cast<std::uint64_t>(count >> 64), std::memory_order_release);
+    }
+    s[0].store(version + 2, std::memory_order_release);
+}
