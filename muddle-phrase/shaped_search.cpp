@@ -109,7 +109,7 @@ class ShapedSearcher {
     void emit(int n);
     void expand(int n, int i, int lowest);
     void take_words(int total);
-    AnagramCount orders(int total) const;
+    AnagramCount orders(int total);
     void order(int total, int position);
     void take_line();
     void add_lines(AnagramCount lines);
@@ -123,12 +123,13 @@ class ShapedSearcher {
     const std::vector<Packed>& fills_;  // the letters of the phrase and of its blanks, each way
     const std::vector<char>& sig_fits_; // per signature: a word of it fits the pattern
     OrderedOutput& out_;
-    std::vector<int> need_;   // per length: words of it still wanted, for an enumeration
-    std::vector<int> path_;   // signature of each step
-    std::vector<int> chosen_; // word rank of each step, then the contain words
-    std::vector<int> sorted_; // chosen_, ascending
-    std::vector<int> line_;   // the ranks of a line, in order printed
-    std::vector<char> used_;  // per word of sorted_, when ordering to the enumeration
+    std::vector<int> need_;                   // per length: words of it still wanted, for an enumeration
+    std::vector<int> path_;                   // signature of each step
+    std::vector<int> chosen_;                 // word rank of each step, then the contain words
+    std::vector<int> sorted_;                 // chosen_, ascending
+    std::vector<int> line_;                   // the ranks of a line, in order printed
+    std::vector<char> used_;                  // per word of sorted_, when ordering to the enumeration
+    std::vector<std::string_view> spellings_; // of sorted_, when counting its orders
     std::string text_;
     DeadEnds dead_ends_;
     Piece piece_;
@@ -359,9 +360,10 @@ AnagramCount times_choose(AnagramCount times, std::uint64_t n, std::uint64_t k)
 
 // The orders of the words sorted_[0..total) that fit the enumeration: per
 // length, the ways to share its places among the words' spellings.
-AnagramCount ShapedSearcher::orders(int total) const
+AnagramCount ShapedSearcher::orders(int total)
 {
-    std::vector<std::string_view> words;
+    std::vector<std::string_view>& words = spellings_;
+    words.clear();
     for (int i = 0; i < total; ++i)
         words.push_back(ix_.by_rank[static_cast<std::size_t>(sorted_[i])]);
     std::sort(words.begin(), words.end(), [](std::string_view a, std::string_view b) {
