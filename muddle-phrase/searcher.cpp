@@ -79,6 +79,7 @@ class Searcher {
   private:
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
+    int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
     void count_anagrams(int n);
@@ -107,8 +108,9 @@ class Searcher {
     const SpelledWords& spelled_;
     DeadEnds dead_ends_;
     const DeadEndCode code_;
-    SharedDeadEnds* shared_dead_ends_; // null where dead_ends_ serves
-    RemainderTable* counted_;          // counting only
+    std::array<int, 32> bucket_longest_{}; // per lane: its longest signature's length, 0 if none
+    SharedDeadEnds* shared_dead_ends_;     // null where dead_ends_ serves
+    RemainderTable* counted_;              // counting only
     // The lines of the part not yet handed on: the first piece_used_ bytes
     // of lines_, copied into piece_ to be handed on.
     Piece piece_;
@@ -230,6 +232,11 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
       counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr)
 {
+    for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
+        const int first = ix.bucket_start[static_cast<std::size_t>(lane)];
+        if (first < ix.bucket_start[static_cast<std::size_t>(lane) + 1])
+            bucket_longest_[static_cast<std::size_t>(lane)] = ix.length[static_cast<std::size_t>(first)];
+    }
     if (!search.count_only && best_ == nullptr) {
         // Room for a whole line past PIECE_BYTES, and for the last word's
         // fixed-size copy.
@@ -271,6 +278,24 @@ void Searcher::run_prefix(const Prefix& prefix)
         search(rest, rest_count, prefix.words - prefix.steps, prefix.from, prefix.steps, prefix.below);
 }
 
+// The longest signature of a bucket after `lane` whose letter `rest`
+// holds: no longer word fits `rest` outside the bucket of `lane`.
+int Searcher::longest_beyond(const Packed& rest, int lane) const
+{
+    int longest = 0;
+    for (int i = lane / 8; i < 4; ++i) {
+        std::uint64_t w = rest.w[i];
+        if (i == lane / 8)
+            w &= ~std::uint64_t{0} << (lane % 8 * 8) << 8;
+        while (w != 0) {
+            const int l = i * 8 + __builtin_ctzll(w) / 8;
+            longest = std::max(longest, bucket_longest_[static_cast<std::size_t>(l)]);
+            w &= ~(std::uint64_t{0xff} << (l % 8 * 8));
+        }
+    }
+    return longest;
+}
+
 // Finds the anagrams of `rest`, `count` letters, in exactly `words` words,
 // the first at index `lowest` or above; path_[0..depth) holds the steps so
 // far. The first step takes a signature below index `below`. Returns
@@ -291,7 +316,11 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     if (--ticks_ == 0)
         now_and_then();
     const int longest = count - (words - 1) * ix_.shortest;
-    const int shortest = count - (words - 1) * ix_.longest;
+    // The words after a step of length l are at most l long in its bucket
+    // and at most `beyond` outside it, so the step is at least as long as
+    // the smaller of these two bounds.
+    const int beyond = longest_beyond(rest, lane);
+    const int shortest = std::min(count - (words - 1) * beyond, (count + words - 1) / words);
     if (stopped_ || longest < ix_.shortest)
         return false;
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
