@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "answer_fit.h"
 #include "dict/command_line.h"
 #include "dict/errors.h"
 #include "options.h"
@@ -23,7 +24,7 @@ static const char USAGE[] = "Usage: muddle-phrase [OPTION]... PHRASE...\n"
                             "whose letters are together exactly the letters of all PHRASE arguments,\n"
                             "one a line, longest word first, lines with fewer words first. Text is read\n"
                             "as UTF-8: letters are folded to lower case and accented Latin letters to\n"
-                            "their base letters; blanks and punctuation are passed over. A '?' is a\n"
+                            "their base letters; spaces and punctuation are passed over. A '?' is a\n"
                             "blank tile, any one letter, shown in upper case where it was put last.\n"
                             "\n"
                             "  -w, --max-words N     at most N words in an anagram (default 4)\n"
@@ -40,7 +41,7 @@ static const char USAGE[] = "Usage: muddle-phrase [OPTION]... PHRASE...\n"
                             "                        order: 5,4 or 5-4 or (5,4); sets the number of\n"
                             "                        words instead of -w\n"
                             "  -p, --pattern TEXT    only anagrams that read as TEXT, '.' for a letter\n"
-                            "                        unknown, a blank, comma or hyphen between words\n"
+                            "                        unknown, a space, comma or hyphen between words\n"
                             "                        ('.i... .o..'); sets the lengths\n"
                             "  -l, --limit N         stop after N anagrams (or words)\n"
                             "      --count           print only how many anagrams (or words) there are\n"
@@ -90,118 +91,18 @@ static int cores()
     return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
-// Takes the --used letters out of `letters`, from `blanks` where the
-// letters lack one; false, with a note, when they are not there.
-static bool take_used(const std::string& used, LetterCounts& letters, int& blanks)
+// Ends the run when the enumeration `lengths`, if any, does not add up to
+// the `held` letters and blanks of the answer.
+static void check_lengths_add_up(const std::vector<int>& lengths, int held)
 {
-    for (char c : used) {
-        if (letters[c - 'a'] > 0) {
-            --letters[c - 'a'];
-        } else if (blanks > 0) {
-            --blanks;
-        } else {
-            std::fprintf(stderr, "muddle-phrase: no anagram: the phrase lacks the used letters '%s'\n",
-                         used.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
-// Takes the letters of the contain words out of `letters`, from `blanks`
-// where the letters lack one; false, with a note, when they are not there.
-static bool take_contained(const std::vector<std::string>& contain, LetterCounts& letters, int& blanks)
-{
-    for (const std::string& word : contain) {
-        for (char c : word) {
-            if (letters[c - 'a'] > 0) {
-                --letters[c - 'a'];
-            } else if (blanks > 0) {
-                --blanks;
-            } else {
-                std::fprintf(stderr, "muddle-phrase: no anagram holds '%s': the phrase lacks its letters\n",
-                             word.c_str());
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Whether the letters of `pattern` can come from `letters` and `blanks`;
-// a note when they cannot.
-static bool pattern_fits(const PhraseOptions& options, const LetterCounts& letters, int blanks)
-{
-    LetterCounts left = letters;
-    for (const std::string& word : options.pattern) {
-        for (char c : word) {
-            if (c == '.')
-                continue;
-            if (left[c - 'a'] > 0) {
-                --left[c - 'a'];
-            } else if (--blanks < 0) {
-                std::fprintf(
-                    stderr, "muddle-phrase: no anagram fits the pattern '%s': the phrase lacks its letters\n",
-                    options.pattern_text.c_str());
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Whether every contain word has a length of the enumeration of its own;
-// a note when not.
-static bool contain_fits_lengths(const PhraseOptions& options)
-{
-    std::vector<int> left = options.lengths;
-    for (const std::string& word : options.contain) {
-        const auto at = std::find(left.begin(), left.end(), static_cast<int>(word.size()));
-        if (at == left.end()) {
-            std::fputs("muddle-phrase: no anagram: the --contain words do not fit the lengths\n", stderr);
-            return false;
-        }
-        left.erase(at);
-    }
-    return true;
-}
-
-// Keeps the words of `found` that `letters` and `blanks` spell, of a
-// length of the enumeration and fitting a word of the pattern when there
-// are; with `show`, the blanks' letters in upper case.
-static void keep_fitting(LeveledWords& found, const PhraseOptions& options, const LetterCounts& letters,
-                         int blanks, bool show)
-{
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < found.words.size(); ++i) {
-        std::string& word = found.words[i];
-        LetterCounts left = letters;
-        int over = 0;
-        for (char c : word)
-            over += --left[c - 'a'] < 0;
-        bool fits = over <= blanks;
-        if (!options.lengths.empty())
-            fits = fits && std::find(options.lengths.begin(), options.lengths.end(),
-                                     static_cast<int>(word.size())) != options.lengths.end();
-        if (!options.pattern.empty()) {
-            bool any = false;
-            for (const std::string& p : options.pattern)
-                any = any || fits_pattern(word, p);
-            fits = fits && any;
-        }
-        if (!fits)
-            continue;
-        if (show)
-            show_blanks(&word[0], word.size(), letters);
-        if (kept != i)
-            found.words[kept] = std::move(word);
-        if (!found.levels.empty())
-            found.levels[kept] = found.levels[i];
-        ++kept;
-    }
-    found.words.resize(kept);
-    if (!found.levels.empty())
-        found.levels.resize(kept);
+    if (lengths.empty())
+        return;
+    int asked = 0;
+    for (int length : lengths)
+        asked += length;
+    if (asked != held)
+        usage_failure("muddle-phrase", "the lengths add up to " + std::to_string(asked) +
+                                           " letters, the phrase has " + std::to_string(held));
 }
 
 // Writes `text` and what standard output holds; a failed write ends the run.
@@ -255,6 +156,50 @@ static bool show_progress(ProgressChoice choice)
     return fstat(STDOUT_FILENO, &out) == 0 && !S_ISFIFO(out.st_mode) && !S_ISSOCK(out.st_mode);
 }
 
+// Searches for the anagrams of `search` and prints them: `blanks` left for
+// dictionary words, `answer_letters` the letters of a whole line that are
+// no blanks.
+static void run_anagrams(PhraseSearch& search, const PhraseOptions& options, const WordBound& bound,
+                         int blanks, const LetterCounts& answer_letters)
+{
+    const bool shaped = options.blanks > 0 || !options.lengths.empty();
+    // An enumeration tells the number of words instead of --max-words.
+    const int max_words =
+        options.lengths.empty() ? options.max_words : static_cast<int>(options.lengths.size());
+    if (options.contain.size() > static_cast<std::size_t>(max_words)) {
+        std::fputs("muddle-phrase: no anagram: more --contain words than --max-words\n", stderr);
+        print_nothing(options.count);
+        return;
+    }
+    // No anagram has more words than letters, and the search's memory
+    // grows with the words it may hold.
+    search.max_words =
+        std::min(max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters) + blanks);
+    // The signature file serves a search of the phrase's letters alone;
+    // blanks and enumerations take the words as a list.
+    const int most_words = shaped ? 0 : search.max_words - static_cast<int>(options.contain.size());
+    LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound, most_words)
+                                                    : word_list_words(options.word_lists, bound);
+    if (shaped)
+        keep_fitting(found, options, search.letters, blanks, false);
+    search.words = std::move(found.words);
+    search.levels = std::move(found.levels);
+    search.picked = std::move(found.picked);
+    catch_signals();
+    if (!shaped) {
+        run_search(search);
+        return;
+    }
+    ShapedSearch shaped_search;
+    shaped_search.search = std::move(search);
+    shaped_search.blanks = blanks;
+    shaped_search.answer_letters = answer_letters;
+    shaped_search.blanks_shown = options.blanks > 0;
+    shaped_search.lengths = options.lengths;
+    shaped_search.pattern = options.pattern;
+    run_shaped_search(shaped_search);
+}
+
 int main(int argc, char** argv)
 {
     // A write past a file-size limit then fails (EFBIG) and is reported.
@@ -280,15 +225,8 @@ int main(int argc, char** argv)
     }
     const LetterCounts answer_letters = search.letters;
     const int answer_blanks = blanks;
-    if (!options.list_words && !options.lengths.empty()) {
-        int asked = 0;
-        for (int length : options.lengths)
-            asked += length;
-        const int held = letter_total(answer_letters) + answer_blanks;
-        if (asked != held)
-            usage_failure("muddle-phrase", "the lengths add up to " + std::to_string(asked) +
-                                               " letters, the phrase has " + std::to_string(held));
-    }
+    if (!options.list_words)
+        check_lengths_add_up(options.lengths, letter_total(answer_letters) + answer_blanks);
     if (!take_contained(options.contain, search.letters, blanks) ||
         !pattern_fits(options, answer_letters, answer_blanks) ||
         (!options.list_words && !options.lengths.empty() && !contain_fits_lengths(options))) {
@@ -316,40 +254,6 @@ int main(int argc, char** argv)
         print_words(found, options.limit, options.count, options.best);
         return 0;
     }
-    // An enumeration tells the number of words instead of --max-words.
-    const int max_words =
-        options.lengths.empty() ? options.max_words : static_cast<int>(options.lengths.size());
-    if (options.contain.size() > static_cast<std::size_t>(max_words)) {
-        std::fputs("muddle-phrase: no anagram: more --contain words than --max-words\n", stderr);
-        print_nothing(options.count);
-        return 0;
-    }
-    // No anagram has more words than letters, and the search's memory
-    // grows with the words it may hold.
-    search.max_words =
-        std::min(max_words, static_cast<int>(options.contain.size()) + letter_total(search.letters) + blanks);
-    // The signature file serves a search of the phrase's letters alone;
-    // blanks and enumerations take the words as a list.
-    const int most_words = shaped ? 0 : search.max_words - static_cast<int>(options.contain.size());
-    LeveledWords found = options.word_lists.empty() ? dictionary_words(options.dict_dir, bound, most_words)
-                                                    : word_list_words(options.word_lists, bound);
-    if (shaped)
-        keep_fitting(found, options, search.letters, blanks, false);
-    search.words = std::move(found.words);
-    search.levels = std::move(found.levels);
-    search.picked = std::move(found.picked);
-    catch_signals();
-    if (!shaped) {
-        run_search(search);
-        return 0;
-    }
-    ShapedSearch shaped_search;
-    shaped_search.search = std::move(search);
-    shaped_search.blanks = blanks;
-    shaped_search.answer_letters = answer_letters;
-    shaped_search.blanks_shown = options.blanks > 0;
-    shaped_search.lengths = options.lengths;
-    shaped_search.pattern = options.pattern;
-    run_shaped_search(shaped_search);
+    run_anagrams(search, options, bound, blanks, answer_letters);
     return 0;
 }

@@ -28,10 +28,15 @@ static long long parse_number(const char* text, const std::string& option, long 
 }
 
 // The words of the argument `text` of `option`; one with an invalid
-// character, or none, ends the run.
+// character, or none, ends the run. A '?' is a blank only in the phrase:
+// read as punctuation here, it would silently shorten the word.
 static TextWords option_words(const char* text, const std::string& option)
 {
-    TextWords read = read_text_words(text);
+    const std::string_view all = text;
+    const std::size_t blank = all.find('?');
+    TextWords read = read_text_words(all.substr(0, blank));
+    if (read.invalid.empty() && blank != std::string_view::npos)
+        read.invalid = "'?'";
     if (!read.invalid.empty())
         usage_error("invalid character " + read.invalid + " in the " + option + " argument '" + text + "'");
     if (read.words.empty())
@@ -75,21 +80,36 @@ static std::vector<int> parse_lengths(const char* text, const std::string& optio
 }
 
 // A pattern: words of letters and '.' or '?' for a letter unknown, joined
-// by ',', '-' or ' '; letters folded to lower case, unknown ones as '.'.
+// by ',', '-' or ' '; letters read as in the phrase (folded to lower case,
+// accents to base letters), unknown ones as '.'.
 static std::vector<std::string> parse_pattern(const char* text, const std::string& option)
 {
     std::vector<std::string> words(1);
     bool ok = true;
-    for (const char* p = text; *p != '\0' && ok; ++p) {
-        const unsigned char c = ascii_lower(static_cast<unsigned char>(*p));
-        if (is_lower_letter(c))
-            words.back() += static_cast<char>(c);
-        else if (c == '.' || c == '?')
+    for (const char* p = text; *p != '\0' && ok;) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '.' || c == '?') {
             words.back() += '.';
-        else if ((c == ',' || c == '-' || c == ' ') && !words.back().empty())
+            ++p;
+        } else if (c == ',' || c == '-' || c == ' ') {
+            ok = !words.back().empty();
             words.emplace_back();
-        else
-            ok = false;
+            ++p;
+        } else {
+            // A run of letters, folded as the phrase's are; ASCII other
+            // than letters, or a run that reads as no word or as two, is
+            // no pattern.
+            const char* end = p;
+            for (; *end != '\0' && std::string_view(".?,- ").find(*end) == std::string_view::npos; ++end) {
+                const unsigned char b = static_cast<unsigned char>(*end);
+                ok = ok && (b >= 0x80 || is_lower_letter(ascii_lower(b)));
+            }
+            const TextWords read = read_text_words(std::string_view(p, static_cast<std::size_t>(end - p)));
+            ok = ok && read.invalid.empty() && read.words.size() == 1;
+            if (ok)
+                words.back() += read.words[0];
+            p = end;
+        }
     }
     for (const std::string& word : words)
         ok = ok && !word.empty() && word.size() <= static_cast<std::size_t>(LONGEST_ASKED);

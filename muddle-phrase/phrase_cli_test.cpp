@@ -326,6 +326,20 @@ const AnswerCase ANSWER_CASES[] = {
 const char RACK[] = "magnet\naugment\ngarment\nmagenta\nmagnate\nmontage\n";
 const char TWO_BLANK_RACK[] = "trainees\nsardine\narsine\nsnare\nzebra\nzebras\n";
 
+// `count` times `text`, joined by `between`.
+std::string repeated(const std::string& text, int count, const std::string& between)
+{
+    std::string joined;
+    for (int i = 0; i < count; ++i)
+        joined += (i > 0 ? between : "") + text;
+    return joined;
+}
+
+// Thirty a's and thirty b's in sixty one-letter places: one multiset of
+// words, C(60, 30) orders.
+const std::string SIXTY_ONES = repeated("1", 60, ",");
+const std::string AB_THIRTY = repeated("ab", 30, "");
+
 const AnswerCase SHAPED_CASES[] = {
     // --words: what the rack spells with its blank, which letter it became
     {"a rack with a blank",
@@ -353,10 +367,32 @@ const AnswerCase SHAPED_CASES[] = {
     {"an enumeration with a blank", {"-e", "5,4", "dormit?ry"}, "dirty roOm\n"},
     // the same word as a contain word and a dictionary word: one order
     {"a contain word twice", {"-e", "2,2", "-c", "or", "roor"}, "or or\n"},
+    // the orders of one multiset of words, counted without listing them,
+    // and listed only up to the limit
+    {"the orders of many one-letter words counted",
+     {"--count", "-e", SIXTY_ONES, AB_THIRTY},
+     "118264581564861424\n",
+     "",
+     0,
+     "a\nb\n"},
+    {"the orders of many one-letter words limited",
+     {"-l", "2", "-e", SIXTY_ONES, AB_THIRTY},
+     repeated("a", 30, " ") + " " + repeated("b", 30, " ") + "\n" + repeated("a", 29, " ") + " b a " +
+         repeated("b", 29, " ") + "\n",
+     "",
+     0,
+     "a\nb\n"},
     // patterns: known letters by position, words between blanks, commas,
     // hyphens
     {"a pattern", {"-p", ".i... .o..", "dormitory"}, "dirty room\n"},
     {"a pattern of hyphens and commas", {"-p", "M.,d....-O.", "dormitory"}, "mo dirty or\n"},
+    // a pattern's letters read as the phrase's: accents folded
+    {"a pattern with an accent", {"-p", "D.... .\xc3\x96..", "dormitory"}, "dirty room\n"},
+    {"a pattern with an apostrophe",
+     {"-p", "d'... ....", "dormitory"},
+     "",
+     usage("option '-p' wants a pattern such as '.i... .o..', not 'd'... ....'"),
+     1},
     {"a pattern and the same lengths", {"-e", "5,4", "-p", "d.... ....", "dormitory"}, "dirty room\n"},
     // --words: the words that fit a word of the pattern
     {"a pattern with --words",
@@ -374,7 +410,26 @@ const AnswerCase SHAPED_CASES[] = {
      {"-e", "5,4", "-c", "mo", "dormitory"},
      "",
      "muddle-phrase: no anagram: the --contain words do not fit the lengths\n"},
+    // classic crossword clues, each answer in the order of its enumeration
+    {"astronomer (4,6)", {"-e", "4,6", "astronomer"}, "moon starer\n", "", 0, "starer\nmoon\nnoon\nastern\n"},
+    {"the eyes (4,3)", {"-e", "(4,3)", "the eyes"}, "they see\n", "", 0, "see\nthey\nhey\nset\n"},
+    {"a pattern of one word",
+     {"-p", "l.......v", "leitmotiv"},
+     "leitmotiv\n",
+     "",
+     0,
+     "leitmotiv\nmotive\nlit\n"},
     // bad input
+    {"a blank in a contain word",
+     {"-c", "d?", "dormitory"},
+     "",
+     usage("invalid character '?' in the -c argument 'd?'"),
+     1},
+    {"an invalid character before a blank in a used argument",
+     {"-u", "1?", "dormitory"},
+     "",
+     usage("invalid character '1' in the -u argument '1?'"),
+     1},
     {"too many blanks",
      {"ab????"},
      "",

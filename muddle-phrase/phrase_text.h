@@ -8,7 +8,7 @@
 // its options, as UTF-8: letters 'a' to 'z' of either case, and the Latin
 // letters with diacritics that dict/word_filter.h's folded_accent() spells
 // in base letters ("é" as "e", "Æ" as "ae"), all folded to lower case;
-// combining marks (U+0300 to U+036F) dropped. Blanks separate words: space,
+// combining marks (U+0300 to U+036F) dropped. Spaces separate words: space,
 // tab, U+00A0 and the other no-break and typographic spaces (U+2000 to
 // U+200A, U+202F, U+205F, U+3000). Punctuation is passed over within a word:
 // ASCII punctuation, the Latin-1 signs U+00A1 to U+00BF but for the

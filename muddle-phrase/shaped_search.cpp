@@ -109,6 +109,7 @@ class ShapedSearcher {
     void emit(int n);
     void expand(int n, int i, int lowest);
     void take_words(int total);
+    AnagramCount orders(int total);
     void order(int total, int position);
     void take_line();
     void add_lines(AnagramCount lines);
@@ -122,12 +123,13 @@ class ShapedSearcher {
     const std::vector<Packed>& fills_;  // the letters of the phrase and of its blanks, each way
     const std::vector<char>& sig_fits_; // per signature: a word of it fits the pattern
     OrderedOutput& out_;
-    std::vector<int> need_;   // per length: words of it still wanted, for an enumeration
-    std::vector<int> path_;   // signature of each step
-    std::vector<int> chosen_; // word rank of each step, then the contain words
-    std::vector<int> sorted_; // chosen_, ascending
-    std::vector<int> line_;   // the ranks of a line, in order printed
-    std::vector<char> used_;  // per word of sorted_, when ordering to the enumeration
+    std::vector<int> need_;                   // per length: words of it still wanted, for an enumeration
+    std::vector<int> path_;                   // signature of each step
+    std::vector<int> chosen_;                 // word rank of each step, then the contain words
+    std::vector<int> sorted_;                 // chosen_, ascending
+    std::vector<int> line_;                   // the ranks of a line, in order printed
+    std::vector<char> used_;                  // per word of sorted_, when ordering to the enumeration
+    std::vector<std::string_view> spellings_; // of sorted_, when counting its orders
     std::string text_;
     DeadEnds dead_ends_;
     Piece piece_;
@@ -287,11 +289,7 @@ void ShapedSearcher::emit(int n)
         add_lines(product);
         return;
     }
-    if (!search_.count_only && best_ == nullptr && piece_.count == 0)
-        piece_.since = Clock::now();
     expand(n, 0, 0);
-    if (piece_.lines.size() >= OrderedOutput::PIECE_BYTES)
-        hand_on(false);
 }
 
 // Chooses the word of step i onward, of a run of equal signatures in
@@ -340,8 +338,53 @@ void ShapedSearcher::take_words(int total)
         take_line();
         return;
     }
+    if (search_.count_only && shaped_.pattern.empty()) {
+        add_lines(orders(total));
+        return;
+    }
     std::fill(used_.begin(), used_.begin() + total, 0);
     order(total, 0);
+}
+
+// C(n, k) * `times`, exact up to MOST_COUNT: each step divides before it
+// multiplies, so only a result too large saturates.
+AnagramCount times_choose(AnagramCount times, std::uint64_t n, std::uint64_t k)
+{
+    AnagramCount r = 1;
+    for (std::uint64_t i = 0; i < k && r != MOST_COUNT; ++i) {
+        const AnagramCount q = r / (i + 1), rem = r % (i + 1);
+        r = add_counts(multiply_counts(q, n - i), rem * (n - i) / (i + 1));
+    }
+    return multiply_counts(times, r);
+}
+
+// The orders of the words sorted_[0..total) that fit the enumeration: per
+// length, the ways to share its places among the words' spellings.
+AnagramCount ShapedSearcher::orders(int total)
+{
+    std::vector<std::string_view>& words = spellings_;
+    words.clear();
+    for (int i = 0; i < total; ++i)
+        words.push_back(ix_.by_rank[static_cast<std::size_t>(sorted_[i])]);
+    std::sort(words.begin(), words.end(), [](std::string_view a, std::string_view b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    AnagramCount product = 1;
+    std::uint64_t places = 0; // of the length, not yet shared
+    for (std::size_t i = 0; i < words.size();) {
+        std::size_t j = i;
+        while (j < words.size() && words[j] == words[i])
+            ++j;
+        if (i == 0 || words[i].size() != words[i - 1].size()) {
+            places = 0;
+            for (std::size_t k = i; k < words.size() && words[k].size() == words[i].size(); ++k)
+                ++places;
+        }
+        product = times_choose(product, places, j - i);
+        places -= j - i;
+        i = j;
+    }
+    return product;
 }
 
 // Places a word at each position of the enumeration from `position` on:
@@ -374,12 +417,22 @@ void ShapedSearcher::order(int total, int position)
 // Writes the line of line_, as many words as the anagram has.
 void ShapedSearcher::take_line()
 {
+    // One multiset of words may have more orders than memory holds lines:
+    // each line may end the piece, and the run may stop at any line.
+    if (out_.stopping())
+        stopped_ = true;
+    if (--ticks_ == 0)
+        now_and_then();
+    if (stopped_)
+        return;
     if (search_.count_only) {
         add_lines(1);
         return;
     }
     const int total =
         static_cast<int>(ix_.contain_ranks.size()) + (parts_[part_].first < 0 ? 0 : parts_[part_].words);
+    if (best_ == nullptr && piece_.count == 0)
+        piece_.since = Clock::now();
     std::string& text = best_ != nullptr ? text_ : piece_.lines;
     const std::size_t start = best_ != nullptr ? 0 : text.size();
     text.resize(start);
@@ -396,6 +449,8 @@ void ShapedSearcher::take_line()
         return;
     }
     ++piece_.count;
+    if (piece_.lines.size() >= OrderedOutput::PIECE_BYTES)
+        hand_on(false);
 }
 
 // Counting: adds `lines`; at the limit, the output is told and the run
