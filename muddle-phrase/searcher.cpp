@@ -14,7 +14,8 @@ namespace {
 // Remainders known to lead to no anagram, with the number of words left,
 // met where a step starts a new bucket (so no index bound applies). A
 // bounded table, emptied when half full, made at the first dead end: small
-// searches never need it.
+// searches never need it, nor touch the pages of the larger shared table
+// that a search which outgrows it goes on with.
 class DeadEnds {
   public:
     static Packed key(const Packed& remainder, int words_left)
@@ -26,12 +27,15 @@ class DeadEnds {
 
     bool has(const Packed& k) const;
     void add(const Packed& k);
+    // Whether the table was ever full: the search is a large one.
+    bool outgrown() const { return outgrown_; }
 
   private:
     static constexpr std::size_t CAPACITY = 1 << 14;
     static constexpr std::uint64_t MASK = CAPACITY - 1;
     std::vector<Packed> keys_;
     std::size_t used_ = 0;
+    bool outgrown_ = false;
 };
 
 // A dead-end remainder and the number of words left as one number: the
@@ -109,7 +113,7 @@ class Searcher {
     DeadEnds dead_ends_;
     const DeadEndCode code_;
     std::array<int, 32> bucket_longest_{}; // per lane: its longest signature's length, 0 if none
-    SharedDeadEnds* shared_dead_ends_;     // null where dead_ends_ serves
+    SharedDeadEnds* shared_dead_ends_;     // once dead_ends_ is outgrown; null if none
     RemainderTable* counted_;              // counting only
     // The lines of the part not yet handed on: the first piece_used_ bytes
     // of lines_, copied into piece_ to be handed on.
@@ -203,6 +207,7 @@ void DeadEnds::add(const Packed& k)
     if (keys_.empty())
         keys_.resize(CAPACITY);
     if (++used_ > CAPACITY / 2) {
+        outgrown_ = true;
         std::fill(keys_.begin(), keys_.end(), Packed{});
         used_ = 1;
     }
@@ -346,7 +351,7 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
             found |= search(next, next_count, words - 1, s, depth + 1);
             continue;
         }
-        if (shared_dead_ends_ != nullptr) {
+        if (shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
             const std::uint64_t code = code_.of(next, words - 1);
             if (shared_dead_ends_->has(code))
                 continue;
