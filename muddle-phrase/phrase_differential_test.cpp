@@ -518,6 +518,25 @@ TEST(PhraseDifferential, LongWordsOfManyLettersMatchBruteForce)
     }
 }
 
+// A search of the default dictionary long enough that its threads outgrow
+// their own tables of dead ends: it lists as many lines as counting finds,
+// which keeps no dead ends, and the same lines on one thread as on four.
+TEST(PhraseDifferential, LargeSearchListsAsManyAsItCounts)
+{
+    const std::vector<std::string> search = {"-w", "4", "imagination is more important than"};
+    std::vector<std::string> one = {"-j", "1"};
+    one.insert(one.end(), search.begin(), search.end());
+    const RunResult listed = run_program(MUDDLE_PHRASE_PATH, one, "/");
+    ASSERT_EQ(0, listed.status) << listed.err;
+    std::vector<std::string> counted = {"--count"};
+    counted.insert(counted.end(), search.begin(), search.end());
+    EXPECT_EQ(std::to_string(std::count(listed.out.begin(), listed.out.end(), '\n')) + "\n",
+              run_program(MUDDLE_PHRASE_PATH, counted, "/").out);
+    std::vector<std::string> four = {"-j", "4"};
+    four.insert(four.end(), search.begin(), search.end());
+    EXPECT_TRUE(listed.out == run_program(MUDDLE_PHRASE_PATH, four, "/").out);
+}
+
 // A query with blanks, an enumeration or a pattern: the phrase's letters,
 // its blanks, and the words' lengths in order (empty for any), with the
 // letters known by position ('.' for unknown).
