@@ -487,6 +487,56 @@ TEST(PhraseDifferential, MatchesBruteForceOnRandomDictionaries)
     }
 }
 
+// Long words over many letters, some rare (an alphabet with repeats draws
+// some letters more often): the lengths a remainder's words can still take
+// depend on which letters it holds, each letter's bucket its own longest.
+TEST(PhraseDifferential, LongWordsOfManyLettersMatchBruteForce)
+{
+    std::mt19937 rng(20261225);
+    const std::string alphabet = "aaaeeeiioorrssttnnlcdmpghbkwy";
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        std::vector<std::string> words;
+        for (int i = 0; i < 120; ++i)
+            words.push_back(random_word(rng, alphabet, 2, 5));
+        for (int i = 0; i < 40; ++i)
+            words.push_back(random_word(rng, alphabet, 6, 14));
+        const Source source = list_source(rng, dir, words);
+        Query q;
+        for (int i = 2 + static_cast<int>(rng() % 3); i > 0; --i)
+            q.phrase += words[rng() % words.size()];
+        q.max_words = 4;
+        std::vector<std::string> args = source.args;
+        args.insert(args.end(), {"-w", "4", "-j", std::to_string(1 + rng() % 4), "--", q.phrase});
+        SCOPED_TRACE(::testing::PrintToString(args));
+
+        const RunResult all = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        ASSERT_EQ(0, all.status) << all.err;
+        const std::vector<Anagram> lines = parse_lines(all.out);
+        EXPECT_EQ(model(source.words, q), std::set<Anagram>(lines.begin(), lines.end()));
+    }
+}
+
+// A search of the default dictionary long enough that its threads outgrow
+// their own tables of dead ends: it lists as many lines as counting finds,
+// which keeps no dead ends, and the same lines on one thread as on four.
+TEST(PhraseDifferential, LargeSearchListsAsManyAsItCounts)
+{
+    const std::vector<std::string> search = {"-w", "4", "imagination is more important than"};
+    std::vector<std::string> one = {"-j", "1"};
+    one.insert(one.end(), search.begin(), search.end());
+    const RunResult listed = run_program(MUDDLE_PHRASE_PATH, one, "/");
+    ASSERT_EQ(0, listed.status) << listed.err;
+    std::vector<std::string> counted = {"--count"};
+    counted.insert(counted.end(), search.begin(), search.end());
+    EXPECT_EQ(std::to_string(std::count(listed.out.begin(), listed.out.end(), '\n')) + "\n",
+              run_program(MUDDLE_PHRASE_PATH, counted, "/").out);
+    std::vector<std::string> four = {"-j", "4"};
+    four.insert(four.end(), search.begin(), search.end());
+    EXPECT_TRUE(listed.out == run_program(MUDDLE_PHRASE_PATH, four, "/").out);
+}
+
 // A query with blanks, an enumeration or a pattern: the phrase's letters,
 // its blanks, and the words' lengths in order (empty for any), with the
 // letters known by position ('.' for unknown).

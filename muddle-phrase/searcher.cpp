@@ -1,7 +1,9 @@
 #include "searcher.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,7 +14,8 @@ namespace {
 // Remainders known to lead to no anagram, with the number of words left,
 // met where a step starts a new bucket (so no index bound applies). A
 // bounded table, emptied when half full, made at the first dead end: small
-// searches never need it.
+// searches never need it, nor touch the pages of the larger shared table
+// that a search which outgrows it goes on with.
 class DeadEnds {
   public:
     static Packed key(const Packed& remainder, int words_left)
@@ -24,12 +27,49 @@ class DeadEnds {
 
     bool has(const Packed& k) const;
     void add(const Packed& k);
+    // Whether the table was ever full: the search is a large one.
+    bool outgrown() const { return outgrown_; }
 
   private:
     static constexpr std::size_t CAPACITY = 1 << 14;
     static constexpr std::uint64_t MASK = CAPACITY - 1;
     std::vector<Packed> keys_;
     std::size_t used_ = 0;
+    bool outgrown_ = false;
+};
+
+// A dead-end remainder and the number of words left as one number: the
+// count of each letter in the radix of one more than its count in the
+// letters searched, the words left the lowest digit. Unusable (ok false)
+// when the letters searched have too many ways to be split to fit 64 bits.
+class DeadEndCode {
+  public:
+    DeadEndCode(const Packed& letters, int max_words)
+    {
+        std::uint64_t weight = static_cast<std::uint64_t>(max_words) + 1;
+        for (int lane = 0; lane < 32; ++lane) {
+            weight_[lane] = weight;
+            const std::uint64_t radix = (letters.w[lane / 8] >> (lane % 8 * 8) & 0xff) + 1;
+            if (radix > 1 && __builtin_mul_overflow(weight, radix, &weight))
+                ok = false;
+        }
+    }
+
+    std::uint64_t of(const Packed& remainder, int words_left) const
+    {
+        std::uint64_t code = static_cast<std::uint64_t>(words_left);
+        for (int i = 0; i < 4; ++i) {
+            std::uint64_t w = remainder.w[i];
+            for (int lane = i * 8; w != 0; ++lane, w >>= 8)
+                code += (w & 0xff) * weight_[lane];
+        }
+        return code;
+    }
+
+    bool ok = true;
+
+  private:
+    std::array<std::uint64_t, 32> weight_{};
 };
 
 class Searcher {
@@ -43,6 +83,7 @@ class Searcher {
   private:
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
+    int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
     void count_anagrams(int n);
@@ -70,6 +111,9 @@ class Searcher {
     std::vector<char> text_;  // a line for --best
     const SpelledWords& spelled_;
     DeadEnds dead_ends_;
+    const DeadEndCode code_;
+    std::array<int, 32> bucket_longest_{}; // per lane: its longest signature's length, 0 if none
+    SharedDeadEnds* shared_dead_ends_;     // once dead_ends_ is outgrown; null if none
     // Counting only: one is null.
     const RemainderCode& codes_;
     CodedCounts* coded_;
@@ -91,7 +135,8 @@ class Searcher {
 
 SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
     : spelled(search.count_only ? std::vector<std::string_view>() : ix.by_rank),
-      codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size()))
+      codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
+      dead_ends(!search.count_only)
 {
     if (!search.count_only)
         return;
@@ -99,6 +144,57 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
         coded = std::make_unique<CodedCounts>(CODED_SLOTS);
     else
         counted = std::make_unique<RemainderTable>(COUNTED_SLOTS, true);
+}
+
+SharedDeadEnds::SharedDeadEnds(bool wanted)
+{
+    if (wanted)
+        slots_ = static_cast<std::uint64_t*>(std::calloc(SLOTS, sizeof(std::uint64_t)));
+}
+
+SharedDeadEnds::~SharedDeadEnds()
+{
+    std::free(slots_);
+}
+
+namespace {
+
+// The first of the eight slots that may hold `code`.
+std::size_t line_of(std::uint64_t code)
+{
+    return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ULL) >> 40) % (SharedDeadEnds::SLOTS / 8) * 8;
+}
+
+} // namespace
+
+bool SharedDeadEnds::has(std::uint64_t code) const
+{
+    const std::uint64_t* line = slots_ + line_of(code);
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t held = __atomic_load_n(line + i, __ATOMIC_RELAXED);
+        if (held == code)
+            return true;
+        if (held == 0)
+            return false;
+    }
+    return false;
+}
+
+void SharedDeadEnds::add(std::uint64_t code)
+{
+    std::uint64_t* line = slots_ + line_of(code);
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t held = __atomic_load_n(line + i, __ATOMIC_RELAXED);
+        if (held == code)
+            return;
+        if (held == 0 &&
+            __atomic_compare_exchange_n(line + i, &held, code, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+            return;
+        if (held == code)
+            return;
+    }
+    // A full line: the code's own pick of a slot to give up.
+    __atomic_store_n(line + (code >> 61), code, __ATOMIC_RELAXED);
 }
 
 namespace {
@@ -120,6 +216,7 @@ void DeadEnds::add(const Packed& k)
     if (keys_.empty())
         keys_.resize(CAPACITY);
     if (++used_ > CAPACITY / 2) {
+        outgrown_ = true;
         std::fill(keys_.begin(), keys_.end(), Packed{});
         used_ = 1;
     }
@@ -145,9 +242,16 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
     : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count), out_(out),
       path_(static_cast<std::size_t>(search.max_words) + 1), chosen_(path_.size()),
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
-      spelled_(shared.spelled), codes_(shared.codes), coded_(shared.coded.get()),
-      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr)
+      spelled_(shared.spelled), code_(letters, search.max_words),
+      shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
+      codes_(shared.codes), coded_(shared.coded.get()), counted_(shared.counted.get()),
+      best_(best != nullptr ? best->make_lines() : nullptr)
 {
+    for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
+        const int first = ix.bucket_start[static_cast<std::size_t>(lane)];
+        if (first < ix.bucket_start[static_cast<std::size_t>(lane) + 1])
+            bucket_longest_[static_cast<std::size_t>(lane)] = ix.length[static_cast<std::size_t>(first)];
+    }
     if (!search.count_only && best_ == nullptr) {
         // Room for a whole line past PIECE_BYTES, and for the last word's
         // fixed-size copy.
@@ -189,6 +293,24 @@ void Searcher::run_prefix(const Prefix& prefix)
         search(rest, rest_count, prefix.words - prefix.steps, prefix.from, prefix.steps, prefix.below);
 }
 
+// The longest signature of a bucket after `lane` whose letter `rest`
+// holds: no longer word fits `rest` outside the bucket of `lane`.
+int Searcher::longest_beyond(const Packed& rest, int lane) const
+{
+    int longest = 0;
+    for (int i = lane / 8; i < 4; ++i) {
+        std::uint64_t w = rest.w[i];
+        if (i == lane / 8)
+            w &= ~std::uint64_t{0} << (lane % 8 * 8) << 8;
+        while (w != 0) {
+            const int l = i * 8 + __builtin_ctzll(w) / 8;
+            longest = std::max(longest, bucket_longest_[static_cast<std::size_t>(l)]);
+            w &= ~(std::uint64_t{0xff} << (l % 8 * 8));
+        }
+    }
+    return longest;
+}
+
 // Finds the anagrams of `rest`, `count` letters, in exactly `words` words,
 // the first at index `lowest` or above; path_[0..depth) holds the steps so
 // far. The first step takes a signature below index `below`. Returns
@@ -209,7 +331,11 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     if (--ticks_ == 0)
         now_and_then();
     const int longest = count - (words - 1) * ix_.shortest;
-    const int shortest = count - (words - 1) * ix_.longest;
+    // The words after a step of length l are at most l long in its bucket
+    // and at most `beyond` outside it, so the step is at least as long as
+    // the smaller of these two bounds.
+    const int beyond = longest_beyond(rest, lane);
+    const int shortest = std::min(count - (words - 1) * beyond, (count + words - 1) / words);
     if (stopped_ || longest < ix_.shortest)
         return false;
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
@@ -233,6 +359,16 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
         const int next_count = count - ix_.length[s];
         if (rarest_lane(next) == lane) {
             found |= search(next, next_count, words - 1, s, depth + 1);
+            continue;
+        }
+        if (shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
+            const std::uint64_t code = code_.of(next, words - 1);
+            if (shared_dead_ends_->has(code))
+                continue;
+            if (search(next, next_count, words - 1, s, depth + 1))
+                found = true;
+            else if (!stopped_)
+                shared_dead_ends_->add(code);
             continue;
         }
         const Packed key = DeadEnds::key(next, words - 1);

@@ -6,7 +6,31 @@
 #include "parts.h"
 #include "remainders.h"
 
+#include <cstdint>
 #include <memory>
+
+// Dead ends met by all the threads of a search, each a number that stands
+// for a remainder and the words left: a bounded cache, a number kept in one
+// of the eight slots of a cache line, a full line giving one up. Slots are
+// read and written whole and in no order, as any number found in one is a
+// dead end. Pages are zeroed as first touched, so a small search takes
+// only what it uses; not usable if it could not be allocated.
+class SharedDeadEnds {
+  public:
+    static constexpr std::size_t SLOTS = std::size_t{1} << 21;
+
+    explicit SharedDeadEnds(bool wanted);
+    ~SharedDeadEnds();
+    SharedDeadEnds(const SharedDeadEnds&) = delete;
+    SharedDeadEnds& operator=(const SharedDeadEnds&) = delete;
+
+    bool usable() const { return slots_ != nullptr; }
+    bool has(std::uint64_t code) const;
+    void add(std::uint64_t code);
+
+  private:
+    std::uint64_t* slots_ = nullptr;
+};
 
 // What the threads of one search share: the words spelled out for lines,
 // or, counting, how many anagrams each remainder met leads to. Made before
@@ -25,6 +49,7 @@ struct SearchShared {
     RemainderCode codes;
     std::unique_ptr<CodedCounts> coded;
     std::unique_ptr<RemainderTable> counted;
+    SharedDeadEnds dead_ends; // listing only
 };
 
 // One thread's search: a runner of parts that turns each multiset of
