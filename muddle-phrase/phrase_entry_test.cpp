@@ -196,7 +196,7 @@ std::string progress_shown(const ProgressCase& c, const std::string& dir, double
     std::vector<std::string> words = {MUDDLE_PHRASE_PATH, "-f", "words.txt", "-j", "1", "-w", "20"};
     words.insert(words.end(), job.begin(), job.end());
     words.insert(words.end(), c.options.begin(), c.options.end());
-    words.push_back("aeiorstaeiorstaeiorstaeiorst");
+    words.push_back("aeiorstaeiorstaeiorstaeiorstaeiorstaeiorst");
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(&word[0]);

@@ -73,3 +73,82 @@ void RemainderTable::add(const Packed& key, AnagramCount count)
     }
     s[0].store(version + 2, std::memory_order_release);
 }
+
+// The largest code, (most_words + 1) * the product of the bases, is
+// within CODE_BITS bits; a product past them stops the loop before it
+// could overflow.
+RemainderCode::RemainderCode(const Packed& letters, int most_words)
+{
+    constexpr std::uint64_t LARGEST = (std::uint64_t{1} << CODE_BITS) - 1;
+    for (int word = 0; word < 4 && fits_; ++word) {
+        for (int shift = 0; shift < 64 && fits_; shift += 8) {
+            const std::uint64_t count = letters.w[word] >> shift & 0xFF;
+            if (count == 0)
+                continue;
+            digits_.push_back({word, shift, per_word_});
+            per_word_ *= count + 1;
+            fits_ = per_word_ <= LARGEST;
+        }
+    }
+    fits_ = fits_ && static_cast<std::uint64_t>(most_words) + 1 <= LARGEST / per_word_;
+}
+
+CodedCounts::CodedCounts(std::size_t slots) : sets_mask_(slots / WAYS - 1)
+{
+    void* words = std::calloc(slots * 2, sizeof(std::uint64_t));
+    if (words == nullptr)
+        fail("muddle-phrase: out of memory\n");
+    words_ = static_cast<std::atomic<std::uint64_t>*>(words);
+}
+
+CodedCounts::~CodedCounts()
+{
+    std::free(words_);
+}
+
+static std::size_t set_of(std::uint64_t code)
+{
+    const std::uint64_t h = code * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+bool CodedCounts::find(std::uint64_t code, AnagramCount& count) const
+{
+    const std::size_t set = set_of(code) & sets_mask_;
+    for (std::size_t way = 0; way < WAYS; ++way) {
+        const std::atomic<std::uint64_t>* s = slot(set, way);
+        const std::uint64_t head = s[0].load(std::memory_order_acquire);
+        if ((head & CODE_MASK) != code)
+            continue;
+        const std::uint64_t held = s[1].load(std::memory_order_acquire);
+        // As in RemainderTable: the count is the code's only if no write
+        // began before it was read.
+        if ((head / VERSION_ONE) % 2 != 0 || s[0].load(std::memory_order_relaxed) != head)
+            return false;
+        count = held;
+        return true;
+    }
+    return false;
+}
+
+void CodedCounts::add(std::uint64_t code, AnagramCount count)
+{
+    if (count >> 64 != 0)
+        return;
+    static thread_local std::size_t turn = 0;
+    const std::size_t set = set_of(code) & sets_mask_;
+    std::size_t way = 0;
+    while (way < WAYS && (slot(set, way)[0].load(std::memory_order_relaxed) & CODE_MASK) != 0)
+        ++way;
+    if (way == WAYS)
+        way = turn++ % WAYS;
+    std::atomic<std::uint64_t>* s = slot(set, way);
+    std::uint64_t head = s[0].load(std::memory_order_relaxed);
+    if ((head / VERSION_ONE) % 2 != 0 ||
+        !s[0].compare_exchange_strong(head, head + VERSION_ONE, std::memory_order_acquire))
+        return;
+    s[1].store(static_cast<std::uint64_t>(count), std::memory_order_release);
+    // The version wraps within its bits; the code keeps its own.
+    const std::uint64_t version = (head / VERSION_ONE + 2) * VERSION_ONE;
+    s[0].store(version | code, std::memory_order_release);
+}

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "count.h"
 #include "index.h"
@@ -55,5 +56,75 @@ class RemainderTable {
     // the key, whose last is never zero but for none; with counts, the count's low and high
     // words.
     std::size_t slot_words_;
+    std::atomic<std::uint64_t>* words_;
+};
+
+// A code for each remainder of one search and number of words left, at
+// most CODE_BITS bits and never zero, that tells them apart exactly: each
+// letter's count left is a digit whose base is one more than the search's
+// count of that letter.
+class RemainderCode {
+  public:
+    static constexpr int CODE_BITS = 40;
+
+    // The codes of the remainders of `letters` with at most `most_words`
+    // words left; fits() tells whether they all take CODE_BITS bits.
+    RemainderCode(const Packed& letters, int most_words);
+
+    bool fits() const { return fits_; }
+
+    // The code of `remainder`, which `letters` contains, with `words_left`
+    // words, at most `most_words`. Requires fits().
+    std::uint64_t code(const Packed& remainder, int words_left) const
+    {
+        std::uint64_t c = 1 + static_cast<std::uint64_t>(words_left) * per_word_;
+        for (const Digit& d : digits_)
+            c += (remainder.w[d.word] >> d.shift & 0xFF) * d.weight;
+        return c;
+    }
+
+  private:
+    struct Digit {
+        int word, shift;
+        std::uint64_t weight;
+    };
+    std::vector<Digit> digits_; // of the letters the search holds
+    std::uint64_t per_word_ = 1;
+    bool fits_ = true;
+};
+
+// Counts of remainders by their RemainderCode: two words a slot instead of
+// RemainderTable's seven, so that far more remainders fit in the same
+// memory. A count past 64 bits is not held. Shared, bounded and forgetting
+// as RemainderTable is: a lookup may miss what was added; what it finds is
+// always what was added for that code.
+class CodedCounts {
+  public:
+    // A table of `slots` counts (a power of two, at least WAYS).
+    explicit CodedCounts(std::size_t slots);
+    ~CodedCounts();
+    CodedCounts(const CodedCounts&) = delete;
+    CodedCounts& operator=(const CodedCounts&) = delete;
+
+    // Whether `code` is held; if so, its count in `count`. Thread-safe.
+    bool find(std::uint64_t code, AnagramCount& count) const;
+
+    // Holds `code` with `count`, unless the count is past 64 bits or
+    // another thread is writing the slot it would take. Thread-safe.
+    void add(std::uint64_t code, AnagramCount count);
+
+  private:
+    static constexpr std::size_t WAYS = 4;
+    static constexpr std::uint64_t CODE_MASK = (std::uint64_t{1} << RemainderCode::CODE_BITS) - 1;
+    static constexpr std::uint64_t VERSION_ONE = CODE_MASK + 1;
+
+    std::atomic<std::uint64_t>* slot(std::size_t set, std::size_t way) const
+    {
+        return words_ + (set * WAYS + way) * 2;
+    }
+
+    std::size_t sets_mask_;
+    // Per slot: the code, zero for none, below a version in the high bits
+    // that is odd while the slot is written; then the count.
     std::atomic<std::uint64_t>* words_;
 };

@@ -114,7 +114,10 @@ class Searcher {
     const DeadEndCode code_;
     std::array<int, 32> bucket_longest_{}; // per lane: its longest signature's length, 0 if none
     SharedDeadEnds* shared_dead_ends_;     // once dead_ends_ is outgrown; null if none
-    RemainderTable* counted_;              // counting only
+    // Counting only: one is null.
+    const RemainderCode& codes_;
+    CodedCounts* coded_;
+    RemainderTable* counted_;
     // The lines of the part not yet handed on: the first piece_used_ bytes
     // of lines_, copied into piece_ to be handed on.
     Piece piece_;
@@ -132,9 +135,15 @@ class Searcher {
 
 SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
     : spelled(search.count_only ? std::vector<std::string_view>() : ix.by_rank),
-      counted(search.count_only ? std::make_unique<RemainderTable>(COUNTED_SLOTS, true) : nullptr),
+      codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
       dead_ends(!search.count_only)
 {
+    if (!search.count_only)
+        return;
+    if (codes.fits())
+        coded = std::make_unique<CodedCounts>(CODED_SLOTS);
+    else
+        counted = std::make_unique<RemainderTable>(COUNTED_SLOTS, true);
 }
 
 SharedDeadEnds::SharedDeadEnds(bool wanted)
@@ -235,7 +244,8 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(shared.spelled), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
-      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr)
+      codes_(shared.codes), coded_(shared.coded.get()), counted_(shared.counted.get()),
+      best_(best != nullptr ? best->make_lines() : nullptr)
 {
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
         const int first = ix.bucket_start[static_cast<std::size_t>(lane)];
@@ -588,12 +598,21 @@ AnagramCount Searcher::count_from(const Packed& rest, int count, int words)
         const int s = ix_.find(rest);
         return s < 0 ? 0 : static_cast<AnagramCount>(ix_.word_count[s]);
     }
-    const Packed key = RemainderTable::key(rest, words);
     AnagramCount counted = 0;
+    if (coded_ != nullptr) {
+        const std::uint64_t code = codes_.code(rest, words);
+        if (coded_->find(code, counted))
+            return counted;
+        counted = count_within(rest, count, words, 0);
+        // A search cut short counted only some.
+        if (!stopped_)
+            coded_->add(code, counted);
+        return counted;
+    }
+    const Packed key = RemainderTable::key(rest, words);
     if (counted_->find(key, counted))
         return counted;
     counted = count_within(rest, count, words, 0);
-    // A search cut short counted only some.
     if (!stopped_)
         counted_->add(key, counted);
     return counted;

@@ -36,15 +36,20 @@ class SharedDeadEnds {
 // or, counting, how many anagrams each remainder met leads to. Made before
 // the threads start.
 struct SearchShared {
-    // The bound of the counts remembered: 28 MB, of which a small search
-    // takes only what it uses.
+    // The bounds of the counts remembered, by code (32 MB) or, for
+    // searches whose remainders take too many bits for a code, by letters
+    // (28 MB); a small search takes only what it uses.
+    static constexpr std::size_t CODED_SLOTS = std::size_t{1} << 21;
     static constexpr std::size_t COUNTED_SLOTS = std::size_t{1} << 19;
 
     SearchShared(const Index& ix, const PhraseSearch& search);
 
     SpelledWords spelled;
-    std::unique_ptr<RemainderTable> counted; // counting only
-    SharedDeadEnds dead_ends;                // listing only
+    // Counting only: one of the two.
+    RemainderCode codes;
+    std::unique_ptr<CodedCounts> coded;
+    std::unique_ptr<RemainderTable> counted;
+    SharedDeadEnds dead_ends; // listing only
 };
 
 // One thread's search: a runner of parts that turns each multiset of
