@@ -256,6 +256,21 @@ TEST(PhraseRun, InterruptedCountSaysItIsPartial)
     }
 }
 
+// Two signals at once, as `timeout` sends them (to the process and to its
+// group), are one request to stop: the count so far still comes.
+TEST(PhraseRun, SignalsAtOnceStopLikeOne)
+{
+    Running run({"-j", "2", "--count", "-w", "7", LONG_SEARCH.back()}, "/");
+    ASSERT_TRUE(run.wait_for_handlers(Seconds(20)));
+    run.signal(SIGTERM);
+    run.signal(SIGTERM);
+    std::string out;
+    EXPECT_EQ(-SIGTERM, run.read_to_end(out));
+    const std::string mark = " (partial: interrupted)\n";
+    ASSERT_GT(out.size(), mark.size());
+    EXPECT_EQ(mark, out.substr(out.size() - mark.size()));
+}
+
 // Counts past 2^64 are exact, and past 2^128 said to be a lower bound: the
 // 5040 orders of "abcdefg" as words, the phrase "abcdefg" k times, k words
 // of one signature: C(5040 + k - 1, k) anagrams (by Python's math.comb).

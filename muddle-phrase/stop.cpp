@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,12 +25,36 @@ static void handle_stop_signals(void (*handler)(int))
         sigaction(s, &action, nullptr);
 }
 
+// When the first stop signal came, in nanoseconds of CLOCK_MONOTONIC.
+static std::atomic<long long> first_signal_at{0};
+static_assert(std::atomic<long long>::is_always_lock_free,
+              "a signal handler may only touch a lock-free atomic");
+
+// Signals this close together are one request: `timeout` and a process
+// group's kill send one to the process and another to its group.
+static constexpr long long ONE_REQUEST_NS = 50'000'000;
+
+static long long monotonic_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The first signal stops the run; a second, asked for apart from the
+// first, ends it at once.
 static void note_signal(int signal)
 {
     const int saved_errno = errno;
-    caught_signal.store(signal, std::memory_order_relaxed);
-    handle_stop_signals(SIG_DFL);
-    wake_watcher();
+    const long long now = monotonic_ns();
+    int none = 0;
+    if (caught_signal.compare_exchange_strong(none, signal)) {
+        first_signal_at.store(now);
+        wake_watcher();
+    } else if (now - first_signal_at.load() >= ONE_REQUEST_NS) {
+        handle_stop_signals(SIG_DFL);
+        std::raise(signal);
+    }
     errno = saved_errno;
 }
 

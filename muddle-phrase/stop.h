@@ -12,9 +12,9 @@ extern std::atomic<int> caught_signal;
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
 
 // Makes SIGINT, SIGTERM and SIGHUP stop the run after its last whole line,
-// and a closed output pipe a failed write instead of a signal. After the
-// first of them, the default actions are back: a second one ends the
-// process at once.
+// and a closed output pipe a failed write instead of a signal. A second
+// one ends the process at once, unless it comes within 50 ms of the first
+// (as `timeout` sends one to the process and one to its group).
 void catch_signals();
 
 // A descriptor that becomes readable when a signal is caught, so that a
