@@ -54,18 +54,25 @@ void run_search(const PhraseSearch& search)
     OrderedOutput out(parts.size(), search.limit, progress.get());
     const std::size_t threads = std::max<std::size_t>(
         1, std::min<std::size_t>(static_cast<std::size_t>(search.threads), parts.size()));
-    // The search recurses once a step, and each word found once a step
-    // more: the stack need not be the system's default, whose address
-    // space would be taken many times over by many threads.
-    const std::size_t steps = static_cast<std::size_t>(search.max_words) + 2;
-    const std::size_t stack_bytes = (1 << 20) + steps * 2048;
     std::unique_ptr<BestPool> best;
     if (search.best >= 0)
         best = std::make_unique<BestPool>(static_cast<std::size_t>(search.best));
     SearchShared shared(ix, search);
-    run_parts(parts.size(), threads, stack_bytes, out, search.show_progress, [&] {
+    run_parts(parts.size(), threads, search_stack_bytes(search.max_words), out, search.show_progress, [&] {
         return make_searcher(ix, search, parts, letters, letter_count, shared, out, best.get());
     });
+    finish_search(search, out, best.get());
+}
+
+std::size_t search_stack_bytes(int max_words)
+{
+    // Not the system's default, whose address space would be taken many
+    // times over by many threads.
+    return (1 << 20) + (static_cast<std::size_t>(max_words) + 2) * 2048;
+}
+
+void finish_search(const PhraseSearch& search, OrderedOutput& out, BestPool* best)
+{
     if (best != nullptr) {
         // The best of an interrupted search may not be the best of all.
         out.finish(caught_signal.load() != 0 ? std::string() : best->text());

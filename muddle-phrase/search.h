@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,3 +36,15 @@ struct PhraseSearch {
 // then by that order. Ends the run as
 // OrderedOutput::finish() does when a write fails or a signal comes.
 void run_search(const PhraseSearch& search);
+
+class BestPool;
+class OrderedOutput;
+
+// The stack of a search thread: it recurses once a step, and each word
+// found once a step more.
+std::size_t search_stack_bytes(int max_words);
+
+// Ends a search that ran its parts into `out`: the best lines kept in
+// `best` (none when a signal cut the search short), else the count with
+// `count_only`, said to be partial when a signal came, else the lines.
+void finish_search(const PhraseSearch& search, OrderedOutput& out, BestPool* best);

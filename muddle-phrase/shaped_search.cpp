@@ -600,21 +600,9 @@ void run_shaped_search(const ShapedSearch& shaped)
         best = std::make_unique<BestPool>(static_cast<std::size_t>(search.best));
     const std::size_t threads = std::max<std::size_t>(
         1, std::min<std::size_t>(static_cast<std::size_t>(search.threads), parts.size()));
-    const std::size_t stack_bytes = (1 << 20) + (static_cast<std::size_t>(search.max_words) + 2) * 2048;
-    run_parts(parts.size(), threads, stack_bytes, out, search.show_progress, [&] {
+    run_parts(parts.size(), threads, search_stack_bytes(search.max_words), out, search.show_progress, [&] {
         auto searcher = std::make_shared<ShapedSearcher>(ix, shaped, parts, fills, sig_fits, out, best.get());
         return PartRunner([searcher](std::size_t part) { searcher->run(part); });
     });
-    if (best != nullptr) {
-        out.finish(caught_signal.load() != 0 ? std::string() : best->text());
-        return;
-    }
-    if (!search.count_only) {
-        out.finish();
-        return;
-    }
-    std::string line = count_text(out.count());
-    if (caught_signal.load() != 0 && out.count() != static_cast<AnagramCount>(search.limit))
-        line += " (partial: interrupted)";
-    out.finish(line + "\n");
+    finish_search(search, out, best.get());
 }
