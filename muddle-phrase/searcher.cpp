@@ -331,13 +331,13 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     if (--ticks_ == 0)
         now_and_then();
     const int longest = count - (words - 1) * ix_.shortest;
+    if (stopped_ || longest < ix_.shortest)
+        return false;
     // The words after a step of length l are at most l long in its bucket
     // and at most `beyond` outside it, so the step is at least as long as
     // the smaller of these two bounds.
     const int beyond = longest_beyond(rest, lane);
     const int shortest = std::min(count - (words - 1) * beyond, (count + words - 1) / words);
-    if (stopped_ || longest < ix_.shortest)
-        return false;
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
     const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
     bool found = false;
