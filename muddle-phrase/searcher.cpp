@@ -83,6 +83,7 @@ class Searcher {
   private:
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
+    bool last_two(const Packed& rest, int from, int to, int depth);
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
@@ -114,6 +115,7 @@ class Searcher {
     const DeadEndCode code_;
     std::array<int, 32> bucket_longest_{}; // per lane: its longest signature's length, 0 if none
     SharedDeadEnds* shared_dead_ends_;     // once dead_ends_ is outgrown; null if none
+    const PairFilter* pair_filter_;        // null when no line has two words
     // Counting only: one is null.
     const RemainderCode& codes_;
     CodedCounts* coded_;
@@ -138,8 +140,11 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
       codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
       dead_ends(!search.count_only)
 {
-    if (!search.count_only)
+    if (!search.count_only) {
+        if (search.max_words - static_cast<int>(search.contain.size()) >= 2)
+            pair_filter = std::make_unique<PairFilter>(ix);
         return;
+    }
     if (codes.fits())
         coded = std::make_unique<CodedCounts>(CODED_SLOTS);
     else
@@ -244,8 +249,8 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(shared.spelled), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
-      codes_(shared.codes), coded_(shared.coded.get()), counted_(shared.counted.get()),
-      best_(best != nullptr ? best->make_lines() : nullptr)
+      pair_filter_(shared.pair_filter.get()), codes_(shared.codes), coded_(shared.coded.get()),
+      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr)
 {
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
         const int first = ix.bucket_start[static_cast<std::size_t>(lane)];
@@ -340,6 +345,8 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     const int shortest = std::min(count - (words - 1) * beyond, (count + words - 1) / words);
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
     const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
+    if (words == 2)
+        return last_two(rest, from, to, depth);
     bool found = false;
     for (int s = from; s < to && !stopped_; ++s) {
         const Packed& letters = ix_.letters[s];
@@ -347,15 +354,6 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
             continue;
         const Packed next = minus(rest, letters);
         path_[depth] = s;
-        if (words == 2) {
-            const int t = ix_.find(next);
-            if (t >= s) {
-                path_[depth + 1] = t;
-                emit(depth + 2);
-                found = true;
-            }
-            continue;
-        }
         const int next_count = count - ix_.length[s];
         if (rarest_lane(next) == lane) {
             found |= search(next, next_count, words - 1, s, depth + 1);
@@ -378,6 +376,52 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
             found = true;
         else if (!stopped_)
             dead_ends_.add(key);
+    }
+    return found;
+}
+
+// The anagrams of `rest` in two words, the first at an index of [from,
+// to): where the search spends most of its time. A signature passes on
+// only if it may fit and what it leaves may be a signature, both told by
+// the pair filter; each test is done for a stretch of signatures at once,
+// keeping those that pass, which costs no mispredicted branch.
+bool Searcher::last_two(const Packed& rest, int from, int to, int depth)
+{
+    constexpr int STRETCH = 256;
+    int kept[STRETCH];
+    const std::uint64_t absent = ~held_bits(rest);
+    const std::uint64_t hash = linear_hash(rest);
+    const std::uint64_t* held = pair_filter_->held();
+    const std::uint64_t* hashes = pair_filter_->hashes();
+    bool found = false;
+    for (int start = from; start < to; start += STRETCH) {
+        const int end = std::min(to, start + STRETCH);
+        int fit = 0;
+        for (int s = start; s < end; ++s) {
+            kept[fit] = s;
+            fit += (held[s] & absent) == 0;
+        }
+        int may = 0;
+        for (int k = 0; k < fit; ++k) {
+            const int s = kept[k];
+            kept[may] = s;
+            may += pair_filter_->may_be_signature(hash - hashes[s]);
+        }
+        for (int k = 0; k < may; ++k) {
+            const int s = kept[k];
+            const Packed& letters = ix_.letters[s];
+            if (!contains(rest, letters))
+                continue;
+            const int t = ix_.find(minus(rest, letters));
+            if (t < s)
+                continue;
+            path_[depth] = s;
+            path_[depth + 1] = t;
+            emit(depth + 2);
+            found = true;
+            if (stopped_)
+                return true;
+        }
     }
     return found;
 }

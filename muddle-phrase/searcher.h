@@ -3,6 +3,7 @@
 #include "best.h"
 #include "index.h"
 #include "output.h"
+#include "pair_filter.h"
 #include "parts.h"
 #include "remainders.h"
 
@@ -49,7 +50,8 @@ struct SearchShared {
     RemainderCode codes;
     std::unique_ptr<CodedCounts> coded;
     std::unique_ptr<RemainderTable> counted;
-    SharedDeadEnds dead_ends; // listing only
+    SharedDeadEnds dead_ends;                // listing only
+    std::unique_ptr<PairFilter> pair_filter; // listing only, of two or more words
 };
 
 // One thread's search: a runner of parts that turns each multiset of
