@@ -9,15 +9,15 @@ PairFilter::PairFilter(const Index& ix)
         held_.push_back(held_bits(p));
         hashes_.push_back(linear_hash(p));
     }
-    // About sixteen bits a signature, three of them set in one word: a
-    // few in a thousand of the leavings that are no signature get through.
-    int log_words = 6;
-    while ((std::size_t{1} << log_words) * 4 < signatures)
-        ++log_words;
-    bloom_.assign(std::size_t{1} << log_words, 0);
-    shift_ = 64 - log_words;
+    // About sixty-four bits a signature, one of them set: a few in a
+    // hundred of the leavings that are no signature get through.
+    int log_bits = 12;
+    while ((std::size_t{1} << log_bits) < signatures * 64)
+        ++log_bits;
+    bloom_.assign(std::size_t{1} << (log_bits - 6), 0);
+    shift_ = 64 - log_bits;
     for (const std::uint64_t hash : hashes_) {
-        const std::uint64_t x = mixed(hash);
-        bloom_[x >> shift_] |= bits_of(x);
+        const std::uint64_t bit = hash >> shift_;
+        bloom_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
 }

@@ -47,23 +47,11 @@ class PairFilter {
     // False when no signature has the linear hash `hash`.
     bool may_be_signature(std::uint64_t hash) const
     {
-        const std::uint64_t x = mixed(hash);
-        const std::uint64_t bits = bits_of(x);
-        return (bloom_[x >> shift_] & bits) == bits;
+        const std::uint64_t bit = hash >> shift_;
+        return bloom_[bit / 64] >> (bit % 64) & 1;
     }
 
   private:
-    static std::uint64_t mixed(std::uint64_t hash)
-    {
-        hash ^= hash >> 29;
-        return hash * 0xBF58476D1CE4E5B9ULL;
-    }
-    static std::uint64_t bits_of(std::uint64_t x)
-    {
-        return std::uint64_t{1} << (x & 63) | std::uint64_t{1} << (x >> 6 & 63) |
-               std::uint64_t{1} << (x >> 12 & 63);
-    }
-
     std::vector<std::uint64_t> held_, hashes_;
     std::vector<std::uint64_t> bloom_;
     int shift_ = 64;
