@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,16 +33,25 @@ inline std::uint64_t linear_hash(const Packed& p)
            p.w[3] * 0xD6E8FEB86659FD93ULL;
 }
 
-// What makes the scan for the last two words of a remainder quick: per
-// signature its held_bits() and its linear_hash(), and a Bloom filter of
-// the signatures' hashes that tells most leavings of a remainder that are
+// What makes the scan for the last two words of a remainder quick: which
+// signatures hold each bit of held_bits(), as a row of bits by index of
+// signature, so that those of a stretch that cannot fit a remainder are
+// told 64 at a time; the linear_hash() of each signature; and a Bloom
+// filter of those hashes that tells most leavings of a remainder that are
 // no signature apart from those that may be one, without a look into the
 // index.
 class PairFilter {
   public:
     explicit PairFilter(const Index& ix);
 
-    const std::uint64_t* held() const { return held_.data(); }
+    // The signatures holding bit `bit` of held_bits(): bit s % 64 of word
+    // s / 64 for signature s.
+    const std::uint64_t* holding(int bit) const
+    {
+        return rows_.data() + static_cast<std::size_t>(bit) * words_;
+    }
+    // The bits held by some signature of the bucket of `lane`.
+    std::uint64_t bucket_bits(int lane) const { return bucket_bits_[static_cast<std::size_t>(lane)]; }
     const std::uint64_t* hashes() const { return hashes_.data(); }
 
     // False when no signature has the linear hash `hash`.
@@ -52,7 +62,9 @@ class PairFilter {
     }
 
   private:
-    std::vector<std::uint64_t> held_, hashes_;
+    std::vector<std::uint64_t> rows_, hashes_;
+    std::size_t words_ = 0; // in a row
+    std::array<std::uint64_t, ALPHABET_SIZE> bucket_bits_{};
     std::vector<std::uint64_t> bloom_;
     int shift_ = 64;
 };

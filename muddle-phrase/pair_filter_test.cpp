@@ -65,7 +65,10 @@ TEST(PairFilter, KnowsEverySignatureAndTellsMostLeavingsApart)
     int told = 0, leavings = 0;
     for (std::size_t s = 0; s < ix.letters.size(); ++s) {
         ASSERT_EQ(linear_hash(ix.letters[s]), filter.hashes()[s]);
-        ASSERT_EQ(held_bits(ix.letters[s]), filter.held()[s]);
+        for (int bit = 0; bit < 64; ++bit) {
+            const bool holds = held_bits(ix.letters[s]) >> bit & 1;
+            ASSERT_EQ(holds, (filter.holding(bit)[s / 64] >> (s % 64) & 1) != 0);
+        }
         // What a signature leaves of the letters: its hash by subtraction.
         const Packed left = minus(letters, ix.letters[s]);
         ASSERT_EQ(linear_hash(left), whole - filter.hashes()[s]);

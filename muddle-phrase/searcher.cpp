@@ -83,7 +83,7 @@ class Searcher {
   private:
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
-    bool last_two(const Packed& rest, int from, int to, int depth);
+    bool last_two(const Packed& rest, int lane, int from, int to, int depth);
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
@@ -346,7 +346,7 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
     const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
     if (words == 2)
-        return last_two(rest, from, to, depth);
+        return last_two(rest, lane, from, to, depth);
     bool found = false;
     for (int s = from; s < to && !stopped_; ++s) {
         const Packed& letters = ix_.letters[s];
@@ -380,32 +380,32 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     return found;
 }
 
-// The anagrams of `rest` in two words, the first at an index of [from,
-// to): where the search spends most of its time. A signature passes on
-// only if it may fit and what it leaves may be a signature, both told by
-// the pair filter; each test is done for a stretch of signatures at once,
-// keeping those that pass, which costs no mispredicted branch.
-bool Searcher::last_two(const Packed& rest, int from, int to, int depth)
+// The anagrams of `rest` in two words, the first of bucket `lane` at an
+// index of [from, to): where the search spends most of its time. A
+// signature passes on only if it may fit, told by the rows of the pair
+// filter for the letters that `rest` has not, 64 signatures at once, and
+// only if what it leaves may be a signature, told by the filter's hashes
+// for a stretch of signatures at once, without a mispredicted branch.
+bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int depth)
 {
     constexpr int STRETCH = 256;
-    int kept[STRETCH];
-    const std::uint64_t absent = ~held_bits(rest);
+    int kept[STRETCH + 64];
+    const PairFilter& filter = *pair_filter_;
+    const std::uint64_t* rows[64];
+    int row_count = 0;
+    for (std::uint64_t absent = ~held_bits(rest) & filter.bucket_bits(lane); absent != 0;
+         absent &= absent - 1)
+        rows[row_count++] = filter.holding(__builtin_ctzll(absent));
     const std::uint64_t hash = linear_hash(rest);
-    const std::uint64_t* held = pair_filter_->held();
-    const std::uint64_t* hashes = pair_filter_->hashes();
+    const std::uint64_t* hashes = filter.hashes();
     bool found = false;
-    for (int start = from; start < to; start += STRETCH) {
-        const int end = std::min(to, start + STRETCH);
-        int fit = 0;
-        for (int s = start; s < end; ++s) {
-            kept[fit] = s;
-            fit += (held[s] & absent) == 0;
-        }
+    // Tests the signatures kept[0..fit).
+    const auto check = [&](int fit) {
         int may = 0;
         for (int k = 0; k < fit; ++k) {
             const int s = kept[k];
             kept[may] = s;
-            may += pair_filter_->may_be_signature(hash - hashes[s]);
+            may += filter.may_be_signature(hash - hashes[s]);
         }
         for (int k = 0; k < may; ++k) {
             const int s = kept[k];
@@ -420,9 +420,29 @@ bool Searcher::last_two(const Packed& rest, int from, int to, int depth)
             emit(depth + 2);
             found = true;
             if (stopped_)
-                return true;
+                return;
+        }
+    };
+    const int first_word = from / 64, last_word = (to - 1) / 64;
+    int fit = 0;
+    for (int w = first_word; w <= last_word && !stopped_; ++w) {
+        std::uint64_t cannot = 0;
+        for (int k = 0; k < row_count; ++k)
+            cannot |= rows[k][w];
+        std::uint64_t may_fit = ~cannot;
+        if (w == first_word)
+            may_fit &= ~std::uint64_t{0} << (from % 64);
+        if (w == last_word)
+            may_fit &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
+        for (; may_fit != 0; may_fit &= may_fit - 1)
+            kept[fit++] = w * 64 + __builtin_ctzll(may_fit);
+        if (fit >= STRETCH) {
+            check(fit);
+            fit = 0;
         }
     }
+    if (!stopped_)
+        check(fit);
     return found;
 }
 
