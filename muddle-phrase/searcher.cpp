@@ -399,14 +399,8 @@ bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int dept
     const std::uint64_t hash = linear_hash(rest);
     const std::uint64_t* hashes = filter.hashes();
     bool found = false;
-    // Tests the signatures kept[0..fit).
-    const auto check = [&](int fit) {
-        int may = 0;
-        for (int k = 0; k < fit; ++k) {
-            const int s = kept[k];
-            kept[may] = s;
-            may += filter.may_be_signature(hash - hashes[s]);
-        }
+    // Tests the signatures kept[0..may).
+    const auto check = [&](int may) {
         for (int k = 0; k < may; ++k) {
             const int s = kept[k];
             const Packed& letters = ix_.letters[s];
@@ -424,7 +418,7 @@ bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int dept
         }
     };
     const int first_word = from / 64, last_word = (to - 1) / 64;
-    int fit = 0;
+    int may = 0;
     for (int w = first_word; w <= last_word && !stopped_; ++w) {
         std::uint64_t cannot = 0;
         for (int k = 0; k < row_count; ++k)
@@ -434,15 +428,18 @@ bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int dept
             may_fit &= ~std::uint64_t{0} << (from % 64);
         if (w == last_word)
             may_fit &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
-        for (; may_fit != 0; may_fit &= may_fit - 1)
-            kept[fit++] = w * 64 + __builtin_ctzll(may_fit);
-        if (fit >= STRETCH) {
-            check(fit);
-            fit = 0;
+        for (; may_fit != 0; may_fit &= may_fit - 1) {
+            const int s = w * 64 + __builtin_ctzll(may_fit);
+            kept[may] = s;
+            may += filter.may_be_signature(hash - hashes[s]);
+        }
+        if (may >= STRETCH) {
+            check(may);
+            may = 0;
         }
     }
     if (!stopped_)
-        check(fit);
+        check(may);
     return found;
 }
 
