@@ -72,6 +72,9 @@ class DeadEndCode {
     std::array<std::uint64_t, 32> weight_{};
 };
 
+// Steps whose shared dead ends are asked for at once.
+constexpr int AHEAD = 16;
+
 class Searcher {
   public:
     Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
@@ -183,6 +186,11 @@ bool SharedDeadEnds::has(std::uint64_t code) const
             return false;
     }
     return false;
+}
+
+const std::uint64_t* SharedDeadEnds::line(std::uint64_t code) const
+{
+    return slots_ + line_of(code);
 }
 
 void SharedDeadEnds::add(std::uint64_t code)
@@ -349,6 +357,17 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
         return last_two(rest, lane, from, to, depth);
     bool found = false;
     for (int s = from; s < to && !stopped_; ++s) {
+        if ((s - from) % AHEAD == 0 && shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
+            // The shared dead ends that the next steps look up come from
+            // memory while the search goes on with these.
+            for (int t = s; t < std::min(to, s + AHEAD); ++t) {
+                if (!contains(rest, ix_.letters[t]))
+                    continue;
+                const Packed next = minus(rest, ix_.letters[t]);
+                if (rarest_lane(next) != lane)
+                    __builtin_prefetch(shared_dead_ends_->line(code_.of(next, words - 1)));
+            }
+        }
         const Packed& letters = ix_.letters[s];
         if (!contains(rest, letters))
             continue;

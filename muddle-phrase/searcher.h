@@ -28,6 +28,8 @@ class SharedDeadEnds {
     bool usable() const { return slots_ != nullptr; }
     bool has(std::uint64_t code) const;
     void add(std::uint64_t code);
+    // The slots that may hold `code`, to be asked for ahead.
+    const std::uint64_t* line(std::uint64_t code) const;
 
   private:
     std::uint64_t* slots_ = nullptr;
