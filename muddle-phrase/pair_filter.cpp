@@ -1,22 +1,13 @@
 #include "pair_filter.h"
 
+#include <algorithm>
+
 PairFilter::PairFilter(const Index& ix)
 {
     const std::size_t signatures = ix.letters.size();
     words_ = (signatures + 63) / 64;
-    rows_.assign(64 * words_, 0);
-    hashes_.reserve(signatures);
-    for (std::size_t s = 0; s < signatures; ++s) {
-        const Packed& p = ix.letters[s];
-        hashes_.push_back(linear_hash(p));
-        for (std::uint64_t held = held_bits(p); held != 0; held &= held - 1)
-            rows_[static_cast<std::size_t>(__builtin_ctzll(held)) * words_ + s / 64] |= std::uint64_t{1}
-                                                                                        << (s % 64);
-    }
-    for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
-        for (int s = ix.bucket_start[lane]; s < ix.bucket_start[lane + 1]; ++s)
-            bucket_bits_[static_cast<std::size_t>(lane)] |= held_bits(ix.letters[s]);
-    }
+    rows_.resize(64 * words_);
+    hashes_.resize(signatures);
     // About sixty-four bits a signature, one of them set: a few in a
     // hundred of the leavings that are no signature get through.
     int log_bits = 12;
@@ -24,8 +15,24 @@ PairFilter::PairFilter(const Index& ix)
         ++log_bits;
     bloom_.assign(std::size_t{1} << (log_bits - 6), 0);
     shift_ = 64 - log_bits;
-    for (const std::uint64_t hash : hashes_) {
-        const std::uint64_t bit = hash >> shift_;
-        bloom_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    std::size_t lane = 0;
+    for (std::size_t word = 0; word < words_; ++word) {
+        // The rows' words for these 64 signatures, gathered here.
+        std::uint64_t rows[64] = {};
+        for (std::size_t s = word * 64; s < std::min(signatures, word * 64 + 64); ++s) {
+            const Packed& p = ix.letters[s];
+            const std::uint64_t hash = linear_hash(p);
+            hashes_[s] = hash;
+            const std::uint64_t bit = hash >> shift_;
+            bloom_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            const std::uint64_t held = held_bits(p);
+            while (static_cast<int>(s) >= ix.bucket_start[lane + 1])
+                ++lane;
+            bucket_bits_[lane] |= held;
+            for (std::uint64_t bits = held; bits != 0; bits &= bits - 1)
+                rows[__builtin_ctzll(bits)] |= std::uint64_t{1} << (s % 64);
+        }
+        for (std::size_t bit = 0; bit < 64; ++bit)
+            rows_[bit * words_ + word] = rows[bit];
     }
 }

@@ -144,7 +144,8 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
       dead_ends(!search.count_only)
 {
     if (!search.count_only) {
-        if (search.max_words - static_cast<int>(search.contain.size()) >= 2)
+        // Only a search of three words or more looks for the last two.
+        if (search.max_words - static_cast<int>(search.contain.size()) >= 3)
             pair_filter = std::make_unique<PairFilter>(ix);
         return;
     }
@@ -353,7 +354,7 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     const int shortest = std::min(count - (words - 1) * beyond, (count + words - 1) / words);
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
     const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
-    if (words == 2)
+    if (words == 2 && pair_filter_ != nullptr)
         return last_two(rest, lane, from, to, depth);
     bool found = false;
     for (int s = from; s < to && !stopped_; ++s) {
@@ -373,6 +374,15 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
             continue;
         const Packed next = minus(rest, letters);
         path_[depth] = s;
+        if (words == 2) {
+            const int t = ix_.find(next);
+            if (t >= s) {
+                path_[depth + 1] = t;
+                emit(depth + 2);
+                found = true;
+            }
+            continue;
+        }
         const int next_count = count - ix_.length[s];
         if (rarest_lane(next) == lane) {
             found |= search(next, next_count, words - 1, s, depth + 1);

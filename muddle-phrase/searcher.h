@@ -53,7 +53,7 @@ struct SearchShared {
     std::unique_ptr<CodedCounts> coded;
     std::unique_ptr<RemainderTable> counted;
     SharedDeadEnds dead_ends;                // listing only
-    std::unique_ptr<PairFilter> pair_filter; // listing only, of two or more words
+    std::unique_ptr<PairFilter> pair_filter; // listing only, of three or more words
 };
 
 // One thread's search: a runner of parts that turns each multiset of
