@@ -417,6 +417,8 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
 // for a stretch of signatures at once, without a mispredicted branch.
 bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int depth)
 {
+    if (from >= to)
+        return false;
     constexpr int STRETCH = 256;
     int kept[STRETCH + 64];
     const PairFilter& filter = *pair_filter_;
