@@ -118,7 +118,6 @@ class Searcher {
     const DeadEndCode code_;
     std::array<int, 32> bucket_longest_{}; // per lane: its longest signature's length, 0 if none
     SharedDeadEnds* shared_dead_ends_;     // once dead_ends_ is outgrown; null if none
-    const PairFilter* pair_filter_;        // null when no line has two words
     // Counting only: one is null.
     const RemainderCode& codes_;
     CodedCounts* coded_;
@@ -134,6 +133,8 @@ class Searcher {
     bool stopped_ = false;
     std::shared_ptr<BestLines> best_; // null but for --best
     std::uint64_t position_ = 0;      // of the next line within the part, for --best
+    // Null when no search of two words is left to a step.
+    const PairFilter* pair_filter_ = nullptr;
 };
 
 } // namespace
@@ -258,9 +259,10 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(shared.spelled), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
-      pair_filter_(shared.pair_filter.get()), codes_(shared.codes), coded_(shared.coded.get()),
-      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr)
+      codes_(shared.codes), coded_(shared.coded.get()), counted_(shared.counted.get()),
+      best_(best != nullptr ? best->make_lines() : nullptr)
 {
+    pair_filter_ = shared.pair_filter.get();
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
         const int first = ix.bucket_start[static_cast<std::size_t>(lane)];
         if (first < ix.bucket_start[static_cast<std::size_t>(lane) + 1])

@@ -52,8 +52,9 @@ struct SearchShared {
     RemainderCode codes;
     std::unique_ptr<CodedCounts> coded;
     std::unique_ptr<RemainderTable> counted;
-    SharedDeadEnds dead_ends;                // listing only
-    std::unique_ptr<PairFilter> pair_filter; // listing only, of three or more words
+    SharedDeadEnds dead_ends; // listing only
+    // Listing only, for searches of three words or more.
+    std::unique_ptr<PairFilter> pair_filter;
 };
 
 // One thread's search: a runner of parts that turns each multiset of
