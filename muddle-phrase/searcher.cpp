@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -133,8 +134,12 @@ class Searcher {
     bool stopped_ = false;
     std::shared_ptr<BestLines> best_; // null but for --best
     std::uint64_t position_ = 0;      // of the next line within the part, for --best
-    // Null when no search of two words is left to a step.
+    // The pair filter, once this thread's scans for the last two words
+    // have passed over more than pair_filter_after_ signatures: a search
+    // that small would not pay for making it.
+    SearchShared& shared_;
     const PairFilter* pair_filter_ = nullptr;
+    long scanned_ = 0, pair_filter_after_ = 0;
 };
 
 } // namespace
@@ -144,12 +149,8 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
       codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
       dead_ends(!search.count_only)
 {
-    if (!search.count_only) {
-        // Only a search of three words or more looks for the last two.
-        if (search.max_words - static_cast<int>(search.contain.size()) >= 3)
-            pair_filter = std::make_unique<PairFilter>(ix);
+    if (!search.count_only)
         return;
-    }
     if (codes.fits())
         coded = std::make_unique<CodedCounts>(CODED_SLOTS);
     else
@@ -260,9 +261,9 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       spelled_(shared.spelled), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
       codes_(shared.codes), coded_(shared.coded.get()), counted_(shared.counted.get()),
-      best_(best != nullptr ? best->make_lines() : nullptr)
+      best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
 {
-    pair_filter_ = shared.pair_filter.get();
+    pair_filter_after_ = 2 * static_cast<long>(ix.letters.size());
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
         const int first = ix.bucket_start[static_cast<std::size_t>(lane)];
         if (first < ix.bucket_start[static_cast<std::size_t>(lane) + 1])
@@ -356,6 +357,11 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     const int shortest = std::min(count - (words - 1) * beyond, (count + words - 1) / words);
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
     const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
+    if (words == 2 && pair_filter_ == nullptr && to > from && (scanned_ += to - from) > pair_filter_after_) {
+        std::call_once(shared_.pair_filter_once,
+                       [&] { shared_.pair_filter = std::make_unique<PairFilter>(ix_); });
+        pair_filter_ = shared_.pair_filter.get();
+    }
     if (words == 2 && pair_filter_ != nullptr)
         return last_two(rest, lane, from, to, depth);
     bool found = false;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // Dead ends met by all the threads of a search, each a number that stands
 // for a remainder and the words left: a bounded cache, a number kept in one
@@ -53,7 +54,9 @@ struct SearchShared {
     std::unique_ptr<CodedCounts> coded;
     std::unique_ptr<RemainderTable> counted;
     SharedDeadEnds dead_ends; // listing only
-    // Listing only, for searches of three words or more.
+    // Listing only: made by the first thread whose search for the last two
+    // words of lines is large enough to pay for it.
+    std::once_flag pair_filter_once;
     std::unique_ptr<PairFilter> pair_filter;
 };
 
