@@ -91,6 +91,7 @@ class Searcher {
     void add_counted(AnagramCount count);
     void count_search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
     AnagramCount count_from(const Packed& rest, int count, int words);
+    AnagramCount count_by_rarest(const Packed& rest, int count, int words);
     AnagramCount count_within(const Packed& rest, int count, int words, int lowest);
     template <bool BEST> void expand(int n, int i, int lowest, std::uint32_t level);
     std::size_t line_text(int n, char* text);
@@ -598,12 +599,14 @@ AnagramCount Searcher::count_from(const Packed& rest, int count, int words)
         const int s = ix_.find(rest);
         return s < 0 ? 0 : static_cast<AnagramCount>(ix_.word_count[s]);
     }
+    if (count < words * ix_.shortest || count > words * ix_.longest)
+        return 0;
     AnagramCount counted = 0;
     if (coded_ != nullptr) {
         const std::uint64_t code = codes_.code(rest, words);
         if (coded_->find(code, counted))
             return counted;
-        counted = count_within(rest, count, words, 0);
+        counted = count_by_rarest(rest, count, words);
         // A search cut short counted only some.
         if (!stopped_)
             coded_->add(code, counted);
@@ -612,10 +615,62 @@ AnagramCount Searcher::count_from(const Packed& rest, int count, int words)
     const Packed key = RemainderTable::key(rest, words);
     if (counted_->find(key, counted))
         return counted;
-    counted = count_within(rest, count, words, 0);
+    counted = count_by_rarest(rest, count, words);
     if (!stopped_)
         counted_->add(key, counted);
     return counted;
+}
+
+// The anagrams of `rest`, `count` letters, in exactly `words` words, from
+// the counts of smaller remainders, none bound to an index: each anagram
+// holds the rarest letter of `rest` as many times as `rest` does, so the
+// sum over each word holding it, taken `times` times, of the letter's
+// count in that word times the anagrams of what is left counts every
+// anagram exactly that many times. Falls back on count_within() when the
+// sum is past what a count holds, though the anagrams may not be.
+AnagramCount Searcher::count_by_rarest(const Packed& rest, int count, int words)
+{
+    if (out_.stopping())
+        stopped_ = true;
+    if (stopped_)
+        return 0;
+    const int lane = rarest_lane(rest);
+    const int shift = lane % 8 * 8;
+    const std::uint64_t held = rest.w[lane / 8] >> shift & 0xFF;
+    const int longest = count - (words - 1) * ix_.shortest;
+    const int shortest = count - (words - 1) * ix_.longest;
+    const int from = ix_.first_at_most(lane, longest);
+    const int to = ix_.first_at_most(lane, shortest - 1);
+    AnagramCount total = 0;
+    for (int s = from; s < to && !stopped_; ++s) {
+        const Packed& letters = ix_.letters[s];
+        if (!contains(rest, letters))
+            continue;
+        AnagramCount below = 0;
+        Packed next = rest;
+        int next_count = count;
+        for (int times = 1; times <= words; ++times) {
+            next = minus(next, letters);
+            next_count -= ix_.length[s];
+            const int left = words - times;
+            if (next_count == 0) {
+                if (left == 0)
+                    below = add_counts(below, 1);
+                break;
+            }
+            if (left == 0)
+                break;
+            below = add_counts(below, count_from(next, next_count, left));
+            if (!contains(next, letters))
+                break;
+        }
+        const std::uint64_t weight =
+            static_cast<std::uint64_t>(ix_.word_count[s]) * (letters.w[lane / 8] >> shift & 0xFF);
+        total = add_counts(total, multiply_counts(weight, below));
+    }
+    if (total == MOST_COUNT)
+        return count_within(rest, count, words, 0);
+    return total / held;
 }
 
 // The anagrams of `rest`, `count` letters, in exactly `words` words, whose
