@@ -115,6 +115,7 @@ class CodedCounts {
 
   private:
     static constexpr std::size_t WAYS = 4;
+    static constexpr std::size_t LINE_WORDS = 8;
     static constexpr std::uint64_t CODE_MASK = (std::uint64_t{1} << RemainderCode::CODE_BITS) - 1;
     static constexpr std::uint64_t VERSION_ONE = CODE_MASK + 1;
 
@@ -125,6 +126,8 @@ class CodedCounts {
 
     std::size_t sets_mask_;
     // Per slot: the code, zero for none, below a version in the high bits
-    // that is odd while the slot is written; then the count.
+    // that is odd while the slot is written; then the count. The sets of
+    // WAYS slots start at a cache line within the block allocated.
     std::atomic<std::uint64_t>* words_;
+    void* block_;
 };
