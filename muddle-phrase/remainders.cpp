@@ -109,12 +109,6 @@ CodedCounts::~CodedCounts()
     std::free(block_);
 }
 
-static std::size_t set_of(std::uint64_t code)
-{
-    const std::uint64_t h = code * 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-}
-
 bool CodedCounts::find(std::uint64_t code, AnagramCount& count) const
 {
     const std::size_t set = set_of(code) & sets_mask_;
