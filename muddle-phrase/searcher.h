@@ -50,8 +50,9 @@ struct SearchShared {
     RemainderCode codes;
     std::unique_ptr<CodedCounts> coded;
     std::unique_ptr<RemainderTable> counted;
-    std::vector<std::uint64_t> signature_parts; // with coded: letters_part() of each signature
-    SharedDeadEnds dead_ends;                   // listing only
+    // With coded: the letters_part() of each signature.
+    std::vector<std::uint64_t> signature_parts;
+    SharedDeadEnds dead_ends; // listing only
 };
 
 // One thread's search: a runner of parts that turns each multiset of
