@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // Dead ends met by all the threads of a search, each a number that stands
 // for a remainder and the words left: a bounded cache, a number kept in one
@@ -53,6 +54,8 @@ struct SearchShared {
     RemainderCode codes;
     std::unique_ptr<CodedCounts> coded;
     std::unique_ptr<RemainderTable> counted;
+    // With coded: the letters_part() of each signature.
+    std::vector<std::uint64_t> signature_parts;
     SharedDeadEnds dead_ends; // listing only
     // Listing only: made by the first thread whose search for the last two
     // words of lines is large enough to pay for it.
