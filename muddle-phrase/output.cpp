@@ -27,13 +27,12 @@ SpelledWords::SpelledWords(const std::vector<std::string_view>& by_rank)
     if (bytes > UINT32_MAX)
         fail("muddle-phrase: out of memory\n");
     text_.reserve(bytes);
-    start_.reserve(by_rank.size() + 1);
+    spans_.reserve(by_rank.size());
     for (const std::string_view word : by_rank) {
-        start_.push_back(static_cast<std::uint32_t>(text_.size()));
+        spans_.push_back(text_.size() | (word.size() + 1) << 32);
         text_.insert(text_.end(), word.begin(), word.end());
         text_.push_back(' ');
     }
-    start_.push_back(static_cast<std::uint32_t>(text_.size()));
     text_.resize(bytes);
 }
 

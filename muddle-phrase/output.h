@@ -33,23 +33,34 @@ class SpelledWords {
     // a word shorter than that is copied in one fixed-size step.
     static constexpr std::size_t COPY_BYTES = 32;
 
+    // The words as plain pointers, for a loop whose stores of text could
+    // otherwise be taken to change them.
+    struct Reader {
+        const char* text;
+        const std::uint64_t* spans; // per rank: its start, its size << 32
+
+        // Writes the word of `rank` and a blank at `to`; returns the end.
+        char* copy(int rank, char* to) const
+        {
+            const std::uint64_t span = spans[static_cast<std::size_t>(rank)];
+            const char* from = text + static_cast<std::uint32_t>(span);
+            const std::size_t size = span >> 32;
+            if (size <= COPY_BYTES)
+                std::memcpy(to, from, COPY_BYTES);
+            else
+                std::memcpy(to, from, size);
+            return to + size;
+        }
+    };
+
     explicit SpelledWords(const std::vector<std::string_view>& by_rank);
 
-    // Writes the word of `rank` and a blank at `to`; returns the end.
-    char* copy(int rank, char* to) const
-    {
-        const std::uint32_t start = start_[static_cast<std::size_t>(rank)];
-        const std::size_t size = start_[static_cast<std::size_t>(rank) + 1] - start;
-        if (size <= COPY_BYTES)
-            std::memcpy(to, text_.data() + start, COPY_BYTES);
-        else
-            std::memcpy(to, text_.data() + start, size);
-        return to + size;
-    }
+    Reader reader() const { return {text_.data(), spans_.data()}; }
+    char* copy(int rank, char* to) const { return reader().copy(rank, to); }
 
   private:
     std::vector<char> text_;
-    std::vector<std::uint32_t> start_; // per rank, and the end
+    std::vector<std::uint64_t> spans_;
 };
 
 // The search is cut into parts, numbered in the order of their output; each
