@@ -75,6 +75,10 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         } else {
             held.pieces.push_back(std::move(piece));
             piece.lines = std::string();
+            if (!spare_.empty()) {
+                piece.lines.swap(spare_.back());
+                spare_.pop_back();
+            }
         }
         held.finished = finished;
         if (!finished) {
@@ -93,6 +97,8 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         for (Piece& held : next.pieces) {
             held_bytes_ -= held.lines.size() + HELD_PIECE_BYTES;
             write_lines(held.lines, held.since);
+            if (held.lines.capacity() >= PIECE_BYTES / 2)
+                spare_.push_back(std::move(held.lines));
         }
         next.pieces = std::vector<Piece>();
         if (!next.finished)

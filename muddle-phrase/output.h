@@ -175,4 +175,7 @@ class OrderedOutput {
     std::string out_;          // whole lines gathered, not yet written
     Clock::time_point out_since_;
     std::atomic<long long> flush_due_{0}; // when out_ is due to be written, 0 when empty
+    // The room of large pieces written, for those a thread hands on to be
+    // held: the memory of pieces stays that of the most held at once.
+    std::vector<std::string> spare_;
 };
