@@ -67,7 +67,6 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
     piece.count = 0;
     if (head_ != part) {
         Held& held = held_[part];
-        held_bytes_ += piece.lines.size() + HELD_PIECE_BYTES;
         // A small piece is copied, so that the thread keeps its large space.
         if (piece.lines.size() < PIECE_BYTES / 2) {
             held.pieces.push_back(piece);
@@ -80,6 +79,7 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
                 spare_.pop_back();
             }
         }
+        held_bytes_ += held.pieces.back().lines.capacity() + HELD_PIECE_BYTES;
         held.finished = finished;
         if (!finished) {
             ++waiting_;
@@ -95,7 +95,7 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
     for (++head_; head_ < held_.size(); ++head_) {
         Held& next = held_[head_];
         for (Piece& held : next.pieces) {
-            held_bytes_ -= held.lines.size() + HELD_PIECE_BYTES;
+            held_bytes_ -= held.lines.capacity() + HELD_PIECE_BYTES;
             write_lines(held.lines, held.since);
             if (held.lines.capacity() >= PIECE_BYTES / 2)
                 spare_.push_back(std::move(held.lines));
@@ -104,8 +104,10 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         if (!next.finished)
             break;
     }
+    // Threads that wait for room are woken when there is room for many
+    // pieces, not one at a time as each part is written.
     if (waiting_ > 0) {
-        if (held_bytes_ <= bound_)
+        if (held_bytes_ <= bound_ / 2)
             wake_all();
         else if (head_ < held_.size())
             head_changed_[head_ % HEAD_WAITS].notify_all();
