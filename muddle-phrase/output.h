@@ -75,11 +75,11 @@ class SpelledWords {
 class OrderedOutput {
   public:
     // The bytes of lines a thread gathers before it hands them on.
-    static constexpr std::size_t PIECE_BYTES = 1 << 18;
+    static constexpr std::size_t PIECE_BYTES = 1 << 17;
     // The room that lines held back for later parts take before threads
     // wait: enough for a few large parts of each of 15 threads, with the
     // index of a large dictionary, in 64 MB.
-    static constexpr std::size_t HELD_BYTES = 1 << 24;
+    static constexpr std::size_t HELD_BYTES = std::size_t{24} << 20;
     // How long a line found waits at most, in a thread or here, before it
     // is handed on or written.
     static constexpr Clock::duration FLUSH_AFTER = std::chrono::milliseconds(20);
