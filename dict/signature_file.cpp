@@ -393,6 +393,27 @@ std::vector<std::pair<int, std::uint64_t>> SignatureFile::inputs() const
     return inputs;
 }
 
+std::uint32_t SignatureFile::next_within(std::uint32_t s, std::uint32_t end, std::uint32_t present,
+                                         std::uint32_t twice) const
+{
+    if (bytes_ == nullptr || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
+        while (s < end && ((mask(s) & ~present) | (twice_mask(s) & ~twice)) != 0)
+            ++s;
+        return s;
+    }
+    // Most signatures of a long phrase fail here: a pass over the mapped
+    // masks, eight bytes a signature, with no other look.
+    const std::uint64_t outside = std::uint64_t{~present} | std::uint64_t{~twice} << 32;
+    const unsigned char* at = bytes_ + masks_ + 8 * std::size_t{s};
+    for (; s < end; ++s, at += 8) {
+        std::uint64_t masks;
+        std::memcpy(&masks, at, sizeof masks);
+        if ((masks & outside) == 0)
+            break;
+    }
+    return s;
+}
+
 bool SignatureFile::word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const
 {
     first = u32(first_word_, s);

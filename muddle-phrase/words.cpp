@@ -407,15 +407,21 @@ struct LetterMasks {
     std::uint32_t present = 0, twice = 0;
 };
 
-// Whether signature `s` of `length` letters has letters that `letters`
-// hold and a word that the bound lets through; its counts are read into
-// `counts` when its masks fit. A signature whose counts are not of its
-// length makes the picking broken.
-static bool usable(Picking& picking, std::uint32_t s, int length, const LetterMasks& masks,
-                   const std::uint64_t* letters, std::uint64_t* counts)
+// The first signature from `s` on, before `end`, whose masks let it
+// through; `end` when none does.
+static std::uint32_t next_within(const Picking& picking, std::uint32_t s, std::uint32_t end,
+                                 const LetterMasks& masks)
 {
-    if ((picking.file.mask(s) & ~masks.present) != 0 || (picking.file.twice_mask(s) & ~masks.twice) != 0)
-        return false;
+    return picking.file.next_within(s, end, masks.present, masks.twice);
+}
+
+// Whether signature `s` of `length` letters, whose masks let it through,
+// has letters that `letters` hold and a word that the bound lets through;
+// its counts are read into `counts`. A signature whose counts are not of
+// its length makes the picking broken.
+static bool usable(Picking& picking, std::uint32_t s, int length, const std::uint64_t* letters,
+                   std::uint64_t* counts)
+{
     picking.file.counts(s, counts);
     if (!well_formed(counts, length)) {
         picking.broken = true;
@@ -441,9 +447,10 @@ static std::vector<std::pair<std::uint32_t, int>> pair_signatures(Picking& picki
         if (rest_length > 0 && rest_length < shortest)
             continue;
         const std::uint32_t end = file.signatures_end(length);
-        for (std::uint32_t s = file.signatures_from(length); s < end && !picking.broken; ++s) {
+        for (std::uint32_t s = next_within(picking, file.signatures_from(length), end, masks);
+             s < end && !picking.broken; s = next_within(picking, s + 1, end, masks)) {
             std::uint64_t counts[4];
-            if (!usable(picking, s, length, masks, letters, counts))
+            if (!usable(picking, s, length, letters, counts))
                 continue;
             if (rest_length == 0) {
                 kept.emplace_back(s, length);
@@ -531,9 +538,10 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
         for (int length = longest; length >= shortest && !picking.broken && (listed || !pairs.empty());
              --length) {
             const std::uint32_t end = file->signatures_end(length);
-            for (std::uint32_t s = file->signatures_from(length); s < end && !picking.broken; ++s) {
+            for (std::uint32_t s = next_within(picking, file->signatures_from(length), end, masks);
+                 s < end && !picking.broken; s = next_within(picking, s + 1, end, masks)) {
                 std::uint64_t counts[4];
-                if (!usable(picking, s, length, masks, letters, counts))
+                if (!usable(picking, s, length, letters, counts))
                     continue;
                 if (listed)
                     take(s, length, counts);
