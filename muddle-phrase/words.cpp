@@ -550,6 +550,19 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
             }
         }
     }
+    // The lists are made at their size at most, not grown by copies.
+    std::size_t most_words_read = 0, most_letters = 0;
+    for (std::size_t i = 0; i < signatures.size(); ++i) {
+        std::uint32_t first = 0, end = 0;
+        if (file->word_span(signatures[i], first, end)) {
+            most_words_read += end - first;
+            most_letters += std::size_t{end - first} * static_cast<std::size_t>(picked->lengths[i]);
+        }
+    }
+    picked->numbers.reserve(most_words_read);
+    picked->levels.reserve(most_words_read);
+    picked->letters.reserve(most_letters);
+    picked->word_start.reserve(signatures.size() + 1);
     picked->word_start.assign(1, 0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < signatures.size() && !picking.broken; ++i) {
