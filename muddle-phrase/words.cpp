@@ -356,24 +356,28 @@ static std::size_t add_words(Picking& picking, std::uint32_t s, int length, cons
         return 0;
     }
     const std::size_t before = words.size();
-    std::string text;
+    // The letters go straight to the picked ones, taken back for a word
+    // left out.
+    std::string own_letters;
+    std::string& letters = picked != nullptr ? picked->letters : own_letters;
     for (std::uint32_t i = first; i < end; ++i) {
         std::uint32_t w = 0;
-        text.clear();
-        if (!file.signature_word(i, w) || !file.append_word(w, length, text)) {
+        const std::size_t at = letters.size();
+        if (!file.signature_word(i, w) || !file.append_word(w, length, letters)) {
             picking.broken = true;
             break;
         }
         const std::uint32_t level = file.word_level(w);
+        const std::string_view text = std::string_view(letters).substr(at);
         if (level > picking.bound.max_level ||
             (may_exclude && std::find(picking.bound.exclude.begin(), picking.bound.exclude.end(), text) !=
-                                picking.bound.exclude.end()))
+                                picking.bound.exclude.end())) {
+            letters.resize(at);
             continue;
-        words.push_back(w);
-        if (picked != nullptr) {
-            picked->letters += text;
-            picked->levels.push_back(level);
         }
+        words.push_back(w);
+        if (picked != nullptr)
+            picked->levels.push_back(level);
     }
     if (picking.broken)
         words.resize(before);
