@@ -103,7 +103,7 @@ void place_groups(Index& ix, const std::vector<Group>& groups, const std::vector
 
     ix.shortest = 1 << 30;
     ix.bucket_start.assign(ALPHABET_SIZE + 1, 0);
-    ix.letters.resize(groups.size());
+    ix.letters.reserve(groups.size());
     ix.length.reserve(groups.size());
     ix.first_word.reserve(groups.size());
     ix.word_count.reserve(groups.size());
@@ -111,12 +111,22 @@ void place_groups(Index& ix, const std::vector<Group>& groups, const std::vector
     ix.word_ranks.reserve(ranks.size());
     for (std::size_t at = 0; at < order.size(); ++at) {
         const Group& g = groups[static_cast<std::size_t>(order[at])];
-        Packed& p = ix.letters[at];
+        // The counts moved a byte at a time, then read back as words: no
+        // step waits for the one before it.
+        unsigned char lanes_of_group[32] = {};
         for (std::uint32_t held = letters_held(g.key); held != 0; held &= held - 1) {
             const int c = __builtin_ctz(held);
-            const int lane = ix.lane_of[static_cast<std::size_t>(c)];
-            p.w[lane / 8] |= static_cast<std::uint64_t>(lane_count(g.key, c)) << (lane % 8 * 8);
+            lanes_of_group[ix.lane_of[static_cast<std::size_t>(c)]] =
+                static_cast<unsigned char>(lane_count(g.key, c));
         }
+        Packed p;
+        for (int i = 0; i < 4; ++i) {
+            std::uint64_t w = 0;
+            for (int j = 7; j >= 0; --j)
+                w = w << 8 | lanes_of_group[8 * i + j];
+            p.w[i] = w;
+        }
+        ix.letters.push_back(p);
         ix.length.push_back(g.length);
         ix.first_word.push_back(static_cast<int>(ix.word_ranks.size()));
         ix.word_count.push_back(g.count);
