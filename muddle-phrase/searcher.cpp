@@ -428,9 +428,9 @@ void Searcher::emit(int n)
         end_part_at_limit(n);
 }
 
-// A part whose lines reach the limit has every line of it and of the parts
-// after it that the output can print: it is handed on as finished, and the
-// search of the rest of it stops.
+// A part whose lines reach the limit holds every line that the output can
+// still print from it on: it is handed on as finished, and its search
+// stops.
 void Searcher::end_part_at_limit(int n)
 {
     part_lines_ = add_counts(part_lines_, path_product(n));
