@@ -105,6 +105,7 @@ class Searcher {
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
+    void end_part_at_limit(int n);
     void count_anagrams(int n);
     AnagramCount path_product(int n) const;
     void add_counted(AnagramCount count);
@@ -160,6 +161,7 @@ class Searcher {
     bool stopped_ = false;
     std::shared_ptr<BestLines> best_; // null but for --best
     std::uint64_t position_ = 0;      // of the next line within the part, for --best
+    AnagramCount part_lines_ = 0;     // lines of the part so far, with a limit
 };
 
 } // namespace
@@ -304,6 +306,7 @@ void Searcher::run(std::size_t part)
     counted_before_ = out_.rough_count();
     stopped_ = false;
     position_ = 0;
+    part_lines_ = 0;
     const Prefix* first = parts_.prefixes.data() + parts_.part_start[part];
     const Prefix* last = parts_.prefixes.data() + parts_.part_start[part + 1];
     for (const Prefix* prefix = first; prefix != last && !stopped_; ++prefix)
@@ -487,6 +490,20 @@ void Searcher::emit(int n)
         break;
     default:
         expand<false>(n, 0, 0, 0);
+    }
+    if (search_.limit >= 0) [[unlikely]]
+        end_part_at_limit(n);
+}
+
+// A part whose lines reach the limit holds every line that the output can
+// still print from it on: it is handed on as finished, and its search
+// stops.
+void Searcher::end_part_at_limit(int n)
+{
+    part_lines_ = add_counts(part_lines_, path_product(n));
+    if (part_lines_ >= static_cast<AnagramCount>(search_.limit)) {
+        hand_on(true);
+        stopped_ = true;
     }
 }
 
