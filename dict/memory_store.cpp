@@ -16,6 +16,8 @@
 
 MemoryStore memory_store;
 
+static_assert(DICTIONARY_MAX_WORD_LENGTH <= SignatureIndex::LONGEST_RECORD, "the index takes every length");
+
 void release_dictionary()
 {
     for (unsigned char* block : memory_store.blocks)
