@@ -141,25 +141,25 @@ void SignatureIndex::add(const unsigned char* records, int count)
     }
 }
 
-namespace {
-struct Ranked {
-    std::uint64_t rank;
-    std::uint32_t position; // in the order of adding
-};
-} // namespace
-
-// Sorts by rank, a byte at a time from the lowest, each pass stable, so
-// that records of one signature keep the order in which they were added.
-// A byte that every rank shares needs no pass.
-static Ranked* sort_by_rank(Ranked* from, Ranked* to, std::size_t size, std::uint64_t all_bits)
+// Sorts `size` positions, `from` holding each once, by their ranks, a byte
+// at a time from the lowest, each pass stable, so that the records of one
+// signature keep the order in which they were added. A byte that every rank
+// shares needs no pass. Returns the buffer, `from` or `to`, that holds the
+// sorted positions.
+static std::uint32_t* sort_by_rank(const std::uint64_t* ranks, std::uint32_t* from, std::uint32_t* to,
+                                   std::size_t size)
 {
     constexpr int DIGIT_BITS = 8;
     constexpr std::size_t DIGITS = std::size_t{1} << DIGIT_BITS;
+    std::uint64_t all_bits = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        all_bits |= ranks[i];
     for (int shift = 0; shift < 64 && (all_bits >> shift) != 0; shift += DIGIT_BITS) {
+        const auto digit = [&](std::uint32_t position) { return ranks[position] >> shift & (DIGITS - 1); };
         std::size_t starts[DIGITS] = {};
         for (std::size_t i = 0; i < size; ++i)
-            ++starts[from[i].rank >> shift & (DIGITS - 1)];
-        if (starts[from[0].rank >> shift & (DIGITS - 1)] == size)
+            ++starts[digit(from[i])];
+        if (starts[digit(from[0])] == size)
             continue;
         std::size_t start = 0;
         for (std::size_t& digit_start : starts) {
@@ -168,7 +168,7 @@ static Ranked* sort_by_rank(Ranked* from, Ranked* to, std::size_t size, std::uin
             start += count;
         }
         for (std::size_t i = 0; i < size; ++i)
-            to[starts[from[i].rank >> shift & (DIGITS - 1)]++] = from[i];
+            to[starts[digit(from[i])]++] = from[i];
         std::swap(from, to);
     }
     return from;
@@ -179,21 +179,31 @@ void SignatureIndex::finish()
     const std::size_t size = keys_.size();
     if (size == 0)
         return;
-    std::unique_ptr<Ranked[]> buffers(new Ranked[2 * size]);
-    std::uint64_t all_bits = 0;
+    std::unique_ptr<std::uint64_t[]> ranks(new std::uint64_t[size]);
+    std::unique_ptr<std::uint32_t[]> positions(new std::uint32_t[2 * size]);
     for (std::size_t i = 0; i < size; ++i) {
-        buffers[i] = {rank_of(keys_[i]), static_cast<std::uint32_t>(i)};
-        all_bits |= buffers[i].rank;
+        ranks[i] = rank_of(keys_[i]);
+        positions[i] = static_cast<std::uint32_t>(i);
     }
-    const Ranked* sorted = sort_by_rank(buffers.get(), buffers.get() + size, size, all_bits);
-    std::vector<Key> keys(size);
-    std::vector<const unsigned char*> records(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        keys[i] = keys_[sorted[i].position];
-        records[i] = records_[sorted[i].position];
+    std::uint32_t* order = sort_by_rank(ranks.get(), positions.get(), positions.get() + size, size);
+    // Moves the entry at order[i] to i, a cycle of the permutation at a
+    // time, in place: new arrays would cost more in fresh pages than the
+    // sort itself. A position done is marked by order[i] == i.
+    for (std::uint32_t i = 0; i < size; ++i) {
+        if (order[i] == i)
+            continue;
+        const Key key = keys_[i];
+        const unsigned char* const record = records_[i];
+        std::uint32_t to = i;
+        for (std::uint32_t from = order[to]; from != i; to = from, from = order[to]) {
+            keys_[to] = keys_[from];
+            records_[to] = records_[from];
+            order[to] = to;
+        }
+        keys_[to] = key;
+        records_[to] = record;
+        order[to] = to;
     }
-    keys_.swap(keys);
-    records_.swap(records);
 }
 
 SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange likely) const
