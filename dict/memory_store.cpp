@@ -135,25 +135,22 @@ class RecordFilter {
         if ((LETTER_BITS[letters[0]] & ~bound_letters_) != 0)
             return false;
         std::uint32_t seen = 0;
-        for (int i = 1; i < length; ++i)
-            seen |= LETTER_BITS[letters[i]];
-        if ((seen & ~bound_letters_) != 0)
-            return false;
-        // Of the others, a second copy of a letter that the bound holds
-        // once rules a record out, and one whose letters all differ needs
-        // nothing counted.
-        std::uint32_t repeated = 0;
-        seen = 0;
+        std::uint32_t added = 0; // the bits added up: seen, unless a bit repeats and carries
         unsigned sum = 0;
         for (int i = 0; i < length; ++i) {
-            const std::uint32_t bit = std::uint32_t{1} << (letters[i] - 'a');
-            repeated |= seen & bit;
-            seen |= bit;
-            sum += static_cast<unsigned>(letters[i] - 'a');
+            seen |= LETTER_BITS[letters[i]];
+            added += LETTER_BITS[letters[i]];
+            sum += letters[i];
         }
-        if ((repeated & single_letters_) != 0 || (repeated != 0 && !within_bound(letters, length)))
+        if ((seen & ~bound_letters_) != 0)
             return false;
-        return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
+        // A record that repeats a letter is ruled out if the bound holds
+        // each of its letters once, and otherwise has its letters counted;
+        // one whose letters all differ needs nothing counted.
+        if (added != seen && ((seen & ~single_letters_) == 0 || !within_bound(letters, length)))
+            return false;
+        return record_letter_sum(record) ==
+               static_cast<std::uint16_t>(sum - 'a' * static_cast<unsigned>(length));
     }
 
     // True when none of `letters`, all of them letters of the bound, comes
