@@ -36,9 +36,9 @@ static const std::array<std::uint32_t, 256> LETTER_BITS = [] {
     return bits;
 }();
 
-// Appends a copy of `record` to the last block, starting a block when
-// there is none or the last is full.
-static void keep_record(const unsigned char* record)
+// Appends a copy of the record of LENGTH letters at `record` to the last
+// block, starting a block when there is none or the last is full.
+template <int LENGTH> static void keep_record(const unsigned char* record)
 {
     MemoryStore& s = memory_store;
     if (s.blocks.empty() || s.last_block_records == s.records_per_block) {
@@ -49,8 +49,9 @@ static void keep_record(const unsigned char* record)
         s.blocks.push_back(block);
         s.last_block_records = 0;
     }
-    std::memcpy(s.blocks.back() + static_cast<std::size_t>(s.last_block_records) * s.record_size, record,
-                static_cast<std::size_t>(s.record_size));
+    constexpr std::size_t RECORD_SIZE = LENGTH + RECORD_HEADER_BYTES;
+    std::memcpy(s.blocks.back() + static_cast<std::size_t>(s.last_block_records) * RECORD_SIZE, record,
+                RECORD_SIZE);
     ++s.last_block_records;
 }
 
@@ -121,7 +122,7 @@ class RecordFilter {
     {
         for_each_record(records, size, LENGTH, [this](const unsigned char* record) {
             if (may_match(record, LENGTH))
-                keep_record(record);
+                keep_record<LENGTH>(record);
         });
     }
 
