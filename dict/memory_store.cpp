@@ -223,7 +223,10 @@ void select_dictionary(int length)
     else
         hold_dictionary(length);
     if (s.indexed) {
-        s.scan = s.index.find(search_target.counts, s.last_range);
+        if (s.last_range_is_single && search_target.counts == s.last_counts)
+            s.scan = {s.last_range.begin, s.last_range.end};
+        else
+            s.scan = s.index.find(search_target.counts, s.last_range);
     } else {
         s.block_index = 0;
         s.record_index = 0;
@@ -271,13 +274,17 @@ WordRange words_of_length(int length)
 WordRange narrow_words(WordRange range, int letter, std::int32_t count)
 {
     memory_store.last_range = memory_store.index.narrow(range, letter, count);
+    memory_store.last_range_is_single = false;
     return memory_store.last_range;
 }
 
 bool single_signature(WordRange range, LetterCounts& counts)
 {
-    if (!memory_store.index.single_signature(range, counts))
+    MemoryStore& s = memory_store;
+    if (!s.index.single_signature(range, counts))
         return false;
-    memory_store.last_range = range;
+    s.last_range = range;
+    s.last_range_is_single = true;
+    s.last_counts = counts;
     return true;
 }
