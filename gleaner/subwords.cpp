@@ -12,10 +12,10 @@
 static LetterCounts remaining_counts; // the word's letters not taken away
 static int search_length;             // length of the words of this pass
 
-// The lines of this pass not yet handed to standard output. One call of
-// stdio per line cost more than finding the line; the lines reach stdio in
-// order and with the same buffering, only in fewer calls, and all of them
-// before the next pass opens a file, which may end the run.
+// The lines of this pass not yet handed to standard output: stdio gets them
+// many at a time, far cheaper than in two calls a line. They reach stdio in
+// order, and all of them before the next pass opens a file, which may end
+// the run, so standard output receives what it would line by line.
 static char pending[1 << 14];
 static std::size_t pending_bytes = 0;
 
