@@ -36,24 +36,55 @@ static const std::array<std::uint32_t, 256> LETTER_BITS = [] {
     return bits;
 }();
 
-// Appends a copy of the record of LENGTH letters at `record` to the last
-// block, starting a block when there is none or the last is full.
-template <int LENGTH> static void keep_record(const unsigned char* record)
+// Starts a block after the last one; ends the run when memory runs out.
+static void start_block()
 {
     MemoryStore& s = memory_store;
-    if (s.blocks.empty() || s.last_block_records == s.records_per_block) {
-        const std::size_t block_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
-        auto* block = static_cast<unsigned char*>(std::malloc(block_bytes));
-        if (block == nullptr)
-            fail("Insufficient memory");
-        s.blocks.push_back(block);
-        s.last_block_records = 0;
-    }
-    constexpr std::size_t RECORD_SIZE = LENGTH + RECORD_HEADER_BYTES;
-    std::memcpy(s.blocks.back() + static_cast<std::size_t>(s.last_block_records) * RECORD_SIZE, record,
-                RECORD_SIZE);
-    ++s.last_block_records;
+    const std::size_t block_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
+    auto* block = static_cast<unsigned char*>(std::malloc(block_bytes));
+    if (block == nullptr)
+        fail("Insufficient memory");
+    s.blocks.push_back(block);
+    s.last_block_records = 0;
 }
+
+// Appends copies of records of LENGTH letters to the blocks, starting a
+// block when there is none or the last is full. The place of the next copy
+// is held here rather than looked up in memory_store for every record.
+template <int LENGTH> class RecordKeeper {
+  public:
+    RecordKeeper()
+    {
+        MemoryStore& s = memory_store;
+        if (!s.blocks.empty()) {
+            next_ = s.blocks.back() + static_cast<std::size_t>(s.last_block_records) * RECORD_SIZE;
+            room_ = s.records_per_block - s.last_block_records;
+        }
+    }
+
+    ~RecordKeeper()
+    {
+        if (next_ != nullptr)
+            memory_store.last_block_records = memory_store.records_per_block - room_;
+    }
+
+    void keep(const unsigned char* record)
+    {
+        if (room_ == 0) {
+            start_block();
+            next_ = memory_store.blocks.back();
+            room_ = memory_store.records_per_block;
+        }
+        std::memcpy(next_, record, RECORD_SIZE);
+        next_ += RECORD_SIZE;
+        --room_;
+    }
+
+  private:
+    static constexpr std::size_t RECORD_SIZE = LENGTH + RECORD_HEADER_BYTES;
+    unsigned char* next_ = nullptr; // where the next copy goes in the last block
+    int room_ = 0;                  // records the last block still has room for
+};
 
 // A single target is cheaper scanned than indexed; the index is built when
 // a second target of the length, or a narrowing search, asks for it.
@@ -120,9 +151,10 @@ class RecordFilter {
   private:
     template <int LENGTH> void keep_matching_of(const unsigned char* records, std::size_t size) const
     {
-        for_each_record(records, size, LENGTH, [this](const unsigned char* record) {
+        RecordKeeper<LENGTH> keeper;
+        for_each_record(records, size, LENGTH, [this, &keeper](const unsigned char* record) {
             if (may_match(record, LENGTH))
-                keep_record<LENGTH>(record);
+                keeper.keep(record);
         });
     }
 
