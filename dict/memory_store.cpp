@@ -168,18 +168,22 @@ class RecordFilter {
         if ((LETTER_BITS[letters[0]] & ~bound_letters_) != 0)
             return false;
         std::uint32_t seen = 0;
-        std::uint32_t added = 0; // the bits added up: seen, unless a bit repeats and carries
-        unsigned sum = 0;
-        for (int i = 0; i < length; ++i) {
+        for (int i = 1; i < length; ++i)
             seen |= LETTER_BITS[letters[i]];
-            added += LETTER_BITS[letters[i]];
-            sum += letters[i];
-        }
         if ((seen & ~bound_letters_) != 0)
             return false;
-        // A record that repeats a letter is ruled out if the bound holds
-        // each of its letters once, and otherwise has its letters counted;
-        // one whose letters all differ needs nothing counted.
+        // Of the others, a record that repeats a letter is ruled out if the
+        // bound holds each of its letters once, and otherwise has its
+        // letters counted; one whose letters all differ needs nothing
+        // counted. Adding up the letters' bits tells: a repeated bit
+        // carries.
+        std::uint32_t added = 0;
+        unsigned sum = 0;
+        for (int i = 0; i < length; ++i) {
+            added += std::uint32_t{1} << (letters[i] - 'a');
+            sum += letters[i];
+        }
+        seen |= LETTER_BITS[letters[0]];
         if (added != seen && ((seen & ~single_letters_) == 0 || !within_bound(letters, length)))
             return false;
         return record_letter_sum(record) ==
