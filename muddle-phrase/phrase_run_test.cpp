@@ -271,17 +271,24 @@ TEST(PhraseRun, SignalsAtOnceStopLikeOne)
     EXPECT_EQ(mark, out.substr(out.size() - mark.size()));
 }
 
+// The 5040 orders of "abcdefg".
+std::vector<std::string> orders_of_abcdefg()
+{
+    std::string letters = "abcdefg";
+    std::vector<std::string> words;
+    do
+        words.push_back(letters);
+    while (std::next_permutation(letters.begin(), letters.end()));
+    return words;
+}
+
 // Counts past 2^64 are exact, and past 2^128 said to be a lower bound: the
 // 5040 orders of "abcdefg" as words, the phrase "abcdefg" k times, k words
 // of one signature: C(5040 + k - 1, k) anagrams (by Python's math.comb).
 TEST(PhraseRun, CountsPastSixtyFourBits)
 {
     TempDir dir;
-    std::string letters = "abcdefg";
-    std::vector<std::string> words;
-    do
-        words.push_back(letters);
-    while (std::next_permutation(letters.begin(), letters.end()));
+    const std::vector<std::string> words = orders_of_abcdefg();
     ASSERT_EQ(5040u, words.size());
     write_word_list(dir.file("words.txt"), words);
     const struct {
@@ -302,6 +309,29 @@ TEST(PhraseRun, CountsPastSixtyFourBits)
         EXPECT_EQ("", r.err);
         EXPECT_EQ(0, r.status);
     }
+}
+
+// A remainder's count just under 2^128 is exact though its letters, taken
+// many times, count it many times over on the way: "y", "z" and 13 times
+// "abcdefg", in d words "aabbccddeeffgg" and 13 - 2d of its 5040 orders,
+// for d from 0 to 6: the sum of C(5040 + 12 - 2d, 13 - 2d) (by Python's
+// math.comb). One thread, so that "y" is the first step and "z" one that
+// leaves the remainder of "abcdefg"s to be counted on its own.
+TEST(PhraseRun, CountsNearTheTopAfterAStep)
+{
+    TempDir dir;
+    std::vector<std::string> words = orders_of_abcdefg();
+    words.push_back("aabbccddeeffgg");
+    words.push_back("y");
+    words.push_back("z");
+    write_word_list(dir.file("words.txt"), words);
+    std::vector<std::string> args = {"-f", "words.txt", "--count", "-j", "1", "-w", "15", "y", "z"};
+    for (int i = 0; i < 13; ++i)
+        args.push_back("abcdefg");
+    const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+    EXPECT_EQ("220818261750884771178831407503377303248\n", r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, r.status);
 }
 
 // --max-words past what the letters can make costs nothing: no space is

@@ -95,21 +95,18 @@ RemainderCode::RemainderCode(const Packed& letters, int most_words)
 
 CodedCounts::CodedCounts(std::size_t slots) : sets_mask_(slots / WAYS - 1)
 {
-    void* words = std::calloc(slots * 2, sizeof(std::uint64_t));
-    if (words == nullptr)
+    // A set on a cache line of its own: a lookup waits for one line.
+    block_ = std::calloc(slots * 2 + LINE_WORDS, sizeof(std::uint64_t));
+    if (block_ == nullptr)
         fail("muddle-phrase: out of memory\n");
-    words_ = static_cast<std::atomic<std::uint64_t>*>(words);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block_);
+    const std::uintptr_t line = LINE_WORDS * sizeof(std::uint64_t);
+    words_ = reinterpret_cast<std::atomic<std::uint64_t>*>((at + line - 1) / line * line);
 }
 
 CodedCounts::~CodedCounts()
 {
-    std::free(words_);
-}
-
-static std::size_t set_of(std::uint64_t code)
-{
-    const std::uint64_t h = code * 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    std::free(block_);
 }
 
 bool CodedCounts::find(std::uint64_t code, AnagramCount& count) const

@@ -77,10 +77,24 @@ class RemainderCode {
     // words, at most `most_words`. Requires fits().
     std::uint64_t code(const Packed& remainder, int words_left) const
     {
-        std::uint64_t c = 1 + static_cast<std::uint64_t>(words_left) * per_word_;
+        return code_of_part(letters_part(remainder), words_left);
+    }
+
+    // The part of a code that the letters of `remainder` make: that of a
+    // remainder less some letters is that of the remainder less that of
+    // the letters, so that a step need not add up the digits again.
+    std::uint64_t letters_part(const Packed& remainder) const
+    {
+        std::uint64_t c = 0;
         for (const Digit& d : digits_)
             c += (remainder.w[d.word] >> d.shift & 0xFF) * d.weight;
         return c;
+    }
+
+    // The code of the remainder whose letters_part() is `part`.
+    std::uint64_t code_of_part(std::uint64_t part, int words_left) const
+    {
+        return 1 + static_cast<std::uint64_t>(words_left) * per_word_ + part;
     }
 
   private:
@@ -113,8 +127,12 @@ class CodedCounts {
     // another thread is writing the slot it would take. Thread-safe.
     void add(std::uint64_t code, AnagramCount count);
 
+    // Starts to bring in the slots that `code` may take, for a find() soon.
+    void prefetch(std::uint64_t code) const { __builtin_prefetch(slot(set_of(code) & sets_mask_, 0)); }
+
   private:
     static constexpr std::size_t WAYS = 4;
+    static constexpr std::size_t LINE_WORDS = 8;
     static constexpr std::uint64_t CODE_MASK = (std::uint64_t{1} << RemainderCode::CODE_BITS) - 1;
     static constexpr std::uint64_t VERSION_ONE = CODE_MASK + 1;
 
@@ -123,8 +141,16 @@ class CodedCounts {
         return words_ + (set * WAYS + way) * 2;
     }
 
+    static std::size_t set_of(std::uint64_t code)
+    {
+        const std::uint64_t h = code * 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+
     std::size_t sets_mask_;
     // Per slot: the code, zero for none, below a version in the high bits
-    // that is odd while the slot is written; then the count.
+    // that is odd while the slot is written; then the count. The sets of
+    // WAYS slots start at a cache line within the block allocated.
     std::atomic<std::uint64_t>* words_;
+    void* block_;
 };

@@ -90,7 +90,8 @@ class Searcher {
     AnagramCount path_product(int n) const;
     void add_counted(AnagramCount count);
     void count_search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
-    AnagramCount count_from(const Packed& rest, int count, int words);
+    AnagramCount count_from(const Packed& rest, int count, int words, std::uint64_t part);
+    AnagramCount count_by_rarest(const Packed& rest, int count, int words, std::uint64_t part);
     AnagramCount count_within(const Packed& rest, int count, int words, int lowest);
     template <bool BEST> void expand(int n, int i, int lowest, std::uint32_t level);
     std::size_t line_text(int n, char* text);
@@ -117,6 +118,7 @@ class Searcher {
     // Counting only: one is null.
     const RemainderCode& codes_;
     CodedCounts* coded_;
+    const std::uint64_t* signature_parts_; // with coded_
     RemainderTable* counted_;
     // The lines of the part not yet handed on: the first piece_used_ bytes
     // of lines_, copied into piece_ to be handed on.
@@ -140,9 +142,12 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
 {
     if (!search.count_only)
         return;
-    if (codes.fits())
+    if (codes.fits()) {
         coded = std::make_unique<CodedCounts>(CODED_SLOTS);
-    else
+        signature_parts.reserve(ix.letters.size());
+        for (const Packed& letters : ix.letters)
+            signature_parts.push_back(codes.letters_part(letters));
+    } else
         counted = std::make_unique<RemainderTable>(COUNTED_SLOTS, true);
 }
 
@@ -244,8 +249,8 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(shared.spelled), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
-      codes_(shared.codes), coded_(shared.coded.get()), counted_(shared.counted.get()),
-      best_(best != nullptr ? best->make_lines() : nullptr)
+      codes_(shared.codes), coded_(shared.coded.get()), signature_parts_(shared.signature_parts.data()),
+      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr)
 {
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
         const int first = ix.bucket_start[static_cast<std::size_t>(lane)];
@@ -570,6 +575,16 @@ void Searcher::count_search(const Packed& rest, int count, int words, int lowest
     if (stopped_ || longest < ix_.shortest)
         return;
     const int lane = rarest_lane(rest);
+    const std::uint64_t part = coded_ != nullptr ? codes_.letters_part(rest) : 0;
+    const int start = ix_.bucket_start[static_cast<std::size_t>(lane)];
+    if (below == INT_MAX && lowest <= start && (depth == 0 || path_[depth - 1] < start)) {
+        // No bound within the bucket, and no step so far of it: the rest
+        // is counted as a whole, as any remainder reached again is.
+        const AnagramCount rest_anagrams = count_from(rest, count, words, part);
+        if (rest_anagrams != 0 && !stopped_)
+            add_counted(multiply_counts(path_product(depth), rest_anagrams));
+        return;
+    }
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
     const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
     for (int s = from; s < to && !stopped_; ++s) {
@@ -584,26 +599,30 @@ void Searcher::count_search(const Packed& rest, int count, int words, int lowest
         }
         // No later step takes a signature of this bucket: the lines of the
         // steps so far multiply those of the rest.
-        const AnagramCount below = count_from(next, next_count, words - 1);
+        const AnagramCount below =
+            count_from(next, next_count, words - 1, coded_ != nullptr ? part - signature_parts_[s] : 0);
         if (below != 0 && !stopped_)
             add_counted(multiply_counts(path_product(depth + 1), below));
     }
 }
 
 // The anagrams of `rest`, `count` letters, in exactly `words` words, the
-// first taken from the start of the bucket of its rarest letter.
-AnagramCount Searcher::count_from(const Packed& rest, int count, int words)
+// first taken from the start of the bucket of its rarest letter; `part`
+// is its letters_part() when counts are held by code.
+AnagramCount Searcher::count_from(const Packed& rest, int count, int words, std::uint64_t part)
 {
     if (words == 1) {
         const int s = ix_.find(rest);
         return s < 0 ? 0 : static_cast<AnagramCount>(ix_.word_count[s]);
     }
+    if (count < words * ix_.shortest || count > words * ix_.longest)
+        return 0;
     AnagramCount counted = 0;
     if (coded_ != nullptr) {
-        const std::uint64_t code = codes_.code(rest, words);
+        const std::uint64_t code = codes_.code_of_part(part, words);
         if (coded_->find(code, counted))
             return counted;
-        counted = count_within(rest, count, words, 0);
+        counted = count_by_rarest(rest, count, words, part);
         // A search cut short counted only some.
         if (!stopped_)
             coded_->add(code, counted);
@@ -612,10 +631,81 @@ AnagramCount Searcher::count_from(const Packed& rest, int count, int words)
     const Packed key = RemainderTable::key(rest, words);
     if (counted_->find(key, counted))
         return counted;
-    counted = count_within(rest, count, words, 0);
+    counted = count_by_rarest(rest, count, words, 0);
     if (!stopped_)
         counted_->add(key, counted);
     return counted;
+}
+
+// The anagrams of `rest`, `count` letters, in exactly `words` words, from
+// the counts of smaller remainders, none bound to an index: each anagram
+// holds the rarest letter of `rest` as many times as `rest` does, so the
+// sum over each word holding it, taken `times` times, of the letter's
+// count in that word times the anagrams of what is left counts every
+// anagram exactly that many times. Falls back on count_within() when the
+// sum is past what a count holds, though the anagrams may not be.
+AnagramCount Searcher::count_by_rarest(const Packed& rest, int count, int words, std::uint64_t part)
+{
+    if (out_.stopping())
+        stopped_ = true;
+    if (stopped_)
+        return 0;
+    const int lane = rarest_lane(rest);
+    const int shift = lane % 8 * 8;
+    const std::uint64_t held = rest.w[lane / 8] >> shift & 0xFF;
+    const int longest = count - (words - 1) * ix_.shortest;
+    const int shortest = count - (words - 1) * ix_.longest;
+    const int from = ix_.first_at_most(lane, longest);
+    const int to = ix_.first_at_most(lane, shortest - 1);
+    // The signatures that fit are taken a few at a time, the counts of what
+    // each leaves fetched from memory together rather than one by one.
+    const bool fetch = coded_ != nullptr && words > 2;
+    constexpr int BATCH = 8;
+    std::array<int, BATCH> batch;
+    AnagramCount total = 0;
+    for (int at = from; at < to && !stopped_;) {
+        int fits = 0;
+        for (; at < to && fits < BATCH; ++at) {
+            if (!contains(rest, ix_.letters[at]))
+                continue;
+            batch[static_cast<std::size_t>(fits++)] = at;
+            if (fetch)
+                coded_->prefetch(codes_.code_of_part(part - signature_parts_[at], words - 1));
+        }
+        for (int i = 0; i < fits; ++i) {
+            const int s = batch[static_cast<std::size_t>(i)];
+            const Packed& letters = ix_.letters[s];
+            AnagramCount below = 0;
+            Packed next = rest;
+            int next_count = count;
+            std::uint64_t next_part = part;
+            for (int times = 1; times <= words; ++times) {
+                next = minus(next, letters);
+                next_count -= ix_.length[s];
+                if (coded_ != nullptr)
+                    next_part -= signature_parts_[s];
+                const int left = words - times;
+                if (next_count == 0) {
+                    if (left == 0)
+                        below = add_counts(below, 1);
+                    break;
+                }
+                if (left == 0)
+                    break;
+                below = add_counts(below, count_from(next, next_count, left, next_part));
+                if (!contains(next, letters))
+                    break;
+            }
+            const std::uint64_t weight =
+                static_cast<std::uint64_t>(ix_.word_count[s]) * (letters.w[lane / 8] >> shift & 0xFF);
+            total = add_counts(total, multiply_counts(weight, below));
+        }
+    }
+    if (stopped_)
+        return 0;
+    if (total == MOST_COUNT)
+        return count_within(rest, count, words, 0);
+    return total / held;
 }
 
 // The anagrams of `rest`, `count` letters, in exactly `words` words, whose
@@ -656,8 +746,10 @@ AnagramCount Searcher::count_within(const Packed& rest, int count, int words, in
             }
             if (left == 0)
                 break;
-            const AnagramCount below = rarest_lane(next) == lane ? count_within(next, next_count, left, s + 1)
-                                                                 : count_from(next, next_count, left);
+            const AnagramCount below =
+                rarest_lane(next) == lane
+                    ? count_within(next, next_count, left, s + 1)
+                    : count_from(next, next_count, left, coded_ != nullptr ? codes_.letters_part(next) : 0);
             if (below != 0)
                 total = add_counts(total, multiply_counts(multisets(spellings, times), below));
             if (!contains(next, letters))

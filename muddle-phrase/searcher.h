@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Dead ends met by all the threads of a search, each a number that stands
 // for a remainder and the words left: a bounded cache, a number kept in one
@@ -49,6 +50,8 @@ struct SearchShared {
     RemainderCode codes;
     std::unique_ptr<CodedCounts> coded;
     std::unique_ptr<RemainderTable> counted;
+    // With coded: the letters_part() of each signature.
+    std::vector<std::uint64_t> signature_parts;
     SharedDeadEnds dead_ends; // listing only
 };
 
