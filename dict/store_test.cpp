@@ -380,6 +380,11 @@ TEST_F(STORE_TEST, NarrowingFindsTheWordsWithinTheBound)
          {"aabb", "ddcc", "abdd", "aaab"},
          {"abcd", "dcba", "bbcc", "abcd", "cadb", "aabb", "ddcc", "abdd"}},
         {"abcdewxyz", {"zzxy", "qrst"}, {"wxyz", "abcd", "dcba", "abcd", "abce", "cadb"}},
+        // A bound of every letter: bytes other than a to z, stored with
+        // their own sums, are still ruled out by the bytes alone.
+        {"abcdefghijklmnopqrstuvwxyz",
+         {"ab{c", "Abcd", "`bcd"},
+         {"wxyz", "abcd", "dcba", "abcd", "abce", "cadb"}},
         {"efgh", {}, {}},
     };
     for (const NarrowingCase& c : cases) {
