@@ -152,37 +152,10 @@ class RecordFilter {
     template <int LENGTH> void keep_matching_of(const unsigned char* records, std::size_t size) const
     {
         RecordKeeper<LENGTH> keeper;
-        if (bound_letters_ == EVERY_LETTER) {
-            for_each_record(records, size, LENGTH, [this, &keeper](const unsigned char* record) {
-                if (may_match_any_letters(record, LENGTH))
-                    keeper.keep(record);
-            });
-        } else {
-            for_each_record(records, size, LENGTH, [this, &keeper](const unsigned char* record) {
-                if (may_match(record, LENGTH))
-                    keeper.keep(record);
-            });
-        }
-    }
-
-    static constexpr std::uint32_t EVERY_LETTER = NOT_A_LETTER - 1;
-
-    // may_match() for a bound that holds every letter, where only a byte
-    // other than a letter fails the OR over the letters: one pass does all.
-    bool may_match_any_letters(const unsigned char* record, int length) const
-    {
-        const unsigned char* letters = record + RECORD_HEADER_BYTES;
-        std::uint32_t seen = 0;
-        std::uint32_t added = 0;
-        unsigned sum = 0;
-        for (int i = 0; i < length; ++i) {
-            seen |= LETTER_BITS[letters[i]];
-            added += LETTER_BITS[letters[i]];
-            sum += letters[i];
-        }
-        return (seen & NOT_A_LETTER) == 0 && within_repeats(letters, length, seen, added) &&
-               record_letter_sum(record) ==
-                   static_cast<std::uint16_t>(sum - 'a' * static_cast<unsigned>(length));
+        for_each_record(records, size, LENGTH, [this, &keeper](const unsigned char* record) {
+            if (may_match(record, LENGTH))
+                keeper.keep(record);
+        });
     }
 
     // Most records hold some letter that the bound lacks: an OR over the
@@ -211,18 +184,10 @@ class RecordFilter {
             sum += letters[i];
         }
         seen |= LETTER_BITS[letters[0]];
-        return within_repeats(letters, length, seen, added) &&
-               record_letter_sum(record) ==
-                   static_cast<std::uint16_t>(sum - 'a' * static_cast<unsigned>(length));
-    }
-
-    // Whether `letters`, all of them letters of the bound, the OR of whose
-    // bits is `seen` and the sum `added`, repeat none more often than the
-    // bound allows.
-    bool within_repeats(const unsigned char* letters, int length, std::uint32_t seen,
-                        std::uint32_t added) const
-    {
-        return added == seen || ((seen & ~single_letters_) != 0 && within_bound(letters, length));
+        if (added != seen && ((seen & ~single_letters_) == 0 || !within_bound(letters, length)))
+            return false;
+        return record_letter_sum(record) ==
+               static_cast<std::uint16_t>(sum - 'a' * static_cast<unsigned>(length));
     }
 
     // True when none of `letters`, all of them letters of the bound, comes
