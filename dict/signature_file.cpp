@@ -393,6 +393,39 @@ std::vector<std::pair<int, std::uint64_t>> SignatureFile::inputs() const
     return inputs;
 }
 
+std::uint32_t SignatureFile::next_within(std::uint32_t s, std::uint32_t end, std::uint32_t present,
+                                         std::uint32_t twice) const
+{
+    if (bytes_ == nullptr || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
+        while (s < end && ((mask(s) & ~present) | (twice_mask(s) & ~twice)) != 0)
+            ++s;
+        return s;
+    }
+    // Most signatures of a long phrase fail here: a pass over the mapped
+    // masks, eight bytes a signature, with no other look. The counts and
+    // lowest level of one that passes are read next, from places far
+    // apart: they are asked for AHEAD signatures early, as the pass meets
+    // that one's masks.
+    constexpr std::uint32_t AHEAD = 64;
+    const std::uint64_t outside = std::uint64_t{~present} | std::uint64_t{~twice} << 32;
+    const unsigned char* at = bytes_ + masks_ + 8 * std::size_t{s};
+    const std::uint32_t ahead_end = end - std::min(end, AHEAD);
+    for (; s < end; ++s, at += 8) {
+        std::uint64_t masks;
+        if (s < ahead_end) {
+            std::memcpy(&masks, at + 8 * AHEAD, sizeof masks);
+            if ((masks & outside) == 0) {
+                __builtin_prefetch(bytes_ + counts_ + COUNT_BYTES * (std::size_t{s} + AHEAD));
+                __builtin_prefetch(bytes_ + lowest_level_ + 4 * (std::size_t{s} + AHEAD));
+            }
+        }
+        std::memcpy(&masks, at, sizeof masks);
+        if ((masks & outside) == 0)
+            break;
+    }
+    return s;
+}
+
 bool SignatureFile::word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const
 {
     first = u32(first_word_, s);

@@ -107,6 +107,10 @@ class SignatureFile {
 
     std::uint32_t mask(std::uint32_t s) const { return u32(masks_, 2 * s); }
     std::uint32_t twice_mask(std::uint32_t s) const { return u32(masks_, 2 * s + 1); }
+    // The first signature from `s` on, before `end`, that holds no letter
+    // beyond `present` and none twice beyond `twice`; `end` when none does.
+    std::uint32_t next_within(std::uint32_t s, std::uint32_t end, std::uint32_t present,
+                              std::uint32_t twice) const;
     // The four words of the counts of signature `s`.
     void counts(std::uint32_t s, std::uint64_t* into) const
     {

@@ -1,5 +1,6 @@
 #include "signature_file.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -77,6 +78,47 @@ TEST(SignatureFile, GroupsEachWordOnceAtItsLowestLevel)
     EXPECT_EQ(10u, file->lowest_level(0)); // the longest first
     EXPECT_EQ(0u, file->signatures_from(3));
     EXPECT_EQ(1u, file->signatures_from(1));
+}
+
+// A scan by masks passes over the signatures that hold a letter the phrase
+// lacks, or hold twice a letter it has once; a model tells by the words.
+TEST(SignatureFile, NextWithinPassesOverLettersBeyondThePhrase)
+{
+    const std::string size4 = encode_records({"lose", "sole", "slot", "tool", "zone"});
+    const std::string size5 = encode_records({"loose", "stool"});
+    const std::string bytes = encode_signature_file({{4, &size4}, {5, &size5}});
+    const std::shared_ptr<const SignatureFile> file = SignatureFile::from_bytes(bytes);
+    ASSERT_NE(nullptr, file);
+    const std::map<std::string, std::set<std::string>> groups = groups_of(*file);
+    for (const std::string phrase : {"loose", "slot", "stoolez", "lost", "zoo", ""}) {
+        SCOPED_TRACE(phrase);
+        std::uint32_t present = 0, twice = 0;
+        for (const char c : phrase) {
+            const std::uint32_t bit = 1u << (c - 'a');
+            twice |= present & bit;
+            present |= bit;
+        }
+        std::set<std::string> expected, found;
+        for (const auto& [key, words] : groups) {
+            bool fits = true;
+            for (const char c : key)
+                fits = fits && std::count(phrase.begin(), phrase.end(), c) >=
+                                   std::min<std::ptrdiff_t>(2, std::count(key.begin(), key.end(), c));
+            if (fits)
+                expected.insert(key);
+        }
+        for (std::uint32_t s = file->next_within(0, file->signatures(), present, twice);
+             s < file->signatures(); s = file->next_within(s + 1, file->signatures(), present, twice)) {
+            std::uint32_t first = 0, end = 0, w = 0;
+            std::string key;
+            ASSERT_TRUE(file->word_span(s, first, end));
+            ASSERT_TRUE(file->signature_word(first, w));
+            ASSERT_TRUE(file->append_word(w, w < 2 ? 5 : 4, key));
+            std::sort(key.begin(), key.end());
+            found.insert(key);
+        }
+        EXPECT_EQ(expected, found);
+    }
 }
 
 // A file cut short, or given sections that do not add up, is no file.

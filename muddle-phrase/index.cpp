@@ -24,17 +24,31 @@ Packed alphabetical_key(std::string_view word)
 }
 
 // A signature before its place is known: its letters in alphabetical
-// lanes, its length, and its words as ranks, ascending, at [first, first +
-// count) of a list of ranks.
+// lanes (four words, 'a' in the low byte of the first, held by the
+// caller), its length, and its words as ranks, ascending, at [first, first
+// + count) of a list of ranks.
 struct Group {
-    Packed key;
+    const std::uint64_t* key;
     int length, first, count;
 };
 
 // The count of each letter in `key`, alphabetical lanes.
-int lane_count(const Packed& key, int letter)
+int lane_count(const std::uint64_t* key, int letter)
 {
-    return static_cast<int>(key.w[letter / 8] >> (letter % 8 * 8) & 0xff);
+    return static_cast<int>(key[letter / 8] >> (letter % 8 * 8) & 0xff);
+}
+
+// The letters that `key` holds, bit 0 for 'a': each count is below 128, so
+// adding 127 to a byte sets its top bit exactly when it is not 0.
+std::uint32_t letters_held(const std::uint64_t* key)
+{
+    constexpr std::uint64_t LOW = 0x7f7f7f7f7f7f7f7fULL, HIGH = 0x8080808080808080ULL;
+    std::uint32_t held = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t tops = ((key[i] + LOW) | key[i]) & HIGH;
+        held |= static_cast<std::uint32_t>((tops >> 7) * 0x0102040810204080ULL >> 56) << (8 * i);
+    }
+    return held;
 }
 
 // Fills `ix` with `groups`, whose words' ranks are in `ranks` and whose
@@ -51,59 +65,69 @@ void place_groups(Index& ix, const std::vector<Group>& groups, const std::vector
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane)
         ix.lane_of[by_rarity[lane]] = lane;
 
-    struct Placed {
-        Packed letters;
-        int lane, length, first_rank, group;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(groups.size());
+    // Each group's bucket, from the letters it holds; then the groups in
+    // order of bucket, longest first, by their first word.
+    std::vector<int> lanes(groups.size());
+    std::vector<int> order(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        const Group& g = groups[i];
-        Packed p{};
-        for (int c = 0; c < ALPHABET_SIZE; ++c)
-            p.w[ix.lane_of[c] / 8] |= static_cast<std::uint64_t>(lane_count(g.key, c))
-                                      << (ix.lane_of[c] % 8 * 8);
-        placed.push_back(
-            {p, rarest_lane(p), g.length, ranks[static_cast<std::size_t>(g.first)], static_cast<int>(i)});
+        int lane = ALPHABET_SIZE;
+        for (std::uint32_t held = letters_held(groups[i].key); held != 0; held &= held - 1)
+            lane = std::min(lane, ix.lane_of[static_cast<std::size_t>(__builtin_ctz(held))]);
+        lanes[i] = lane;
+        order[i] = static_cast<int>(i);
     }
-    const auto lane_order = [](const Placed& a, const Placed& b) {
-        if (a.lane != b.lane)
-            return a.lane < b.lane;
-        if (a.length != b.length)
-            return a.length > b.length;
-        return a.first_rank < b.first_rank;
-    };
-    const bool in_length_order =
-        std::is_sorted(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-            return a.length != b.length ? a.length > b.length : a.first_rank < b.first_rank;
-        });
+    const auto first_rank = [&](int g) { return ranks[static_cast<std::size_t>(groups[g].first)]; };
+    const bool in_length_order = std::is_sorted(order.begin(), order.end(), [&](int a, int b) {
+        const Group &x = groups[static_cast<std::size_t>(a)], &y = groups[static_cast<std::size_t>(b)];
+        return x.length != y.length ? x.length > y.length : first_rank(a) < first_rank(b);
+    });
     if (in_length_order) {
         // Longest first already: a stable pass by lane is the whole sort.
-        std::array<std::size_t, ALPHABET_SIZE + 1> at{};
-        for (const Placed& pl : placed)
-            ++at[static_cast<std::size_t>(pl.lane) + 1];
-        for (int lane = 0; lane < ALPHABET_SIZE; ++lane)
+        std::array<std::size_t, ALPHABET_SIZE + 2> at{};
+        for (const int lane : lanes)
+            ++at[static_cast<std::size_t>(lane) + 1];
+        for (int lane = 0; lane <= ALPHABET_SIZE; ++lane)
             at[lane + 1] += at[lane];
-        std::vector<Placed> sorted(placed.size());
-        for (const Placed& pl : placed)
-            sorted[at[static_cast<std::size_t>(pl.lane)]++] = pl;
-        placed.swap(sorted);
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            order[at[static_cast<std::size_t>(lanes[i])]++] = static_cast<int>(i);
     } else {
-        std::sort(placed.begin(), placed.end(), lane_order);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const Group &x = groups[static_cast<std::size_t>(a)], &y = groups[static_cast<std::size_t>(b)];
+            if (lanes[a] != lanes[b])
+                return lanes[a] < lanes[b];
+            if (x.length != y.length)
+                return x.length > y.length;
+            return first_rank(a) < first_rank(b);
+        });
     }
 
     ix.shortest = 1 << 30;
     ix.bucket_start.assign(ALPHABET_SIZE + 1, 0);
-    ix.letters.reserve(placed.size());
-    ix.length.reserve(placed.size());
-    ix.first_word.reserve(placed.size());
-    ix.word_count.reserve(placed.size());
-    ix.lowest_level.reserve(placed.size());
+    ix.letters.reserve(groups.size());
+    ix.length.reserve(groups.size());
+    ix.first_word.reserve(groups.size());
+    ix.word_count.reserve(groups.size());
+    ix.lowest_level.reserve(groups.size());
     ix.word_ranks.reserve(ranks.size());
-    for (const Placed& pl : placed) {
-        const Group& g = groups[static_cast<std::size_t>(pl.group)];
-        ix.letters.push_back(pl.letters);
-        ix.length.push_back(pl.length);
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const Group& g = groups[static_cast<std::size_t>(order[at])];
+        // The counts moved a byte at a time, then read back as words: no
+        // step waits for the one before it.
+        unsigned char lanes_of_group[32] = {};
+        for (std::uint32_t held = letters_held(g.key); held != 0; held &= held - 1) {
+            const int c = __builtin_ctz(held);
+            lanes_of_group[ix.lane_of[static_cast<std::size_t>(c)]] =
+                static_cast<unsigned char>(lane_count(g.key, c));
+        }
+        Packed p;
+        for (int i = 0; i < 4; ++i) {
+            std::uint64_t w = 0;
+            for (int j = 7; j >= 0; --j)
+                w = w << 8 | lanes_of_group[8 * i + j];
+            p.w[i] = w;
+        }
+        ix.letters.push_back(p);
+        ix.length.push_back(g.length);
         ix.first_word.push_back(static_cast<int>(ix.word_ranks.size()));
         ix.word_count.push_back(g.count);
         std::uint32_t lowest = UINT32_MAX;
@@ -113,9 +137,9 @@ void place_groups(Index& ix, const std::vector<Group>& groups, const std::vector
             lowest = std::min(lowest, ix.level_of_rank[static_cast<std::size_t>(rank)]);
         }
         ix.lowest_level.push_back(lowest);
-        ++ix.bucket_start[pl.lane + 1];
-        ix.shortest = std::min(ix.shortest, pl.length);
-        ix.longest = std::max(ix.longest, pl.length);
+        ++ix.bucket_start[static_cast<std::size_t>(lanes[static_cast<std::size_t>(order[at])]) + 1];
+        ix.shortest = std::min(ix.shortest, g.length);
+        ix.longest = std::max(ix.longest, g.length);
     }
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane)
         ix.bucket_start[lane + 1] += ix.bucket_start[lane];
@@ -195,7 +219,7 @@ Index build_from_words(const PhraseSearch& search)
     std::array<long, ALPHABET_SIZE> holding{};
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i == 0 || !(words[i].key == words[i - 1].key)) {
-            Group g{words[i].key, 0, static_cast<int>(i), 0};
+            Group g{words[i].key.w, 0, static_cast<int>(i), 0};
             for (int c = 0; c < ALPHABET_SIZE; ++c) {
                 g.length += lane_count(g.key, c);
                 holding[c] += lane_count(g.key, c) > 0;
@@ -232,21 +256,22 @@ Index build_from_picked(const PhraseSearch& search)
                                     bits[w / 64] & ((std::uint64_t{1} << (w % 64)) - 1)));
     };
     const std::size_t picked_words = before[blocks];
-    std::vector<std::string_view> file_words(picked_words);
-    std::vector<std::uint32_t> file_levels(picked_words);
+    ix.by_rank.resize(picked_words);
+    ix.level_of_rank.resize(picked_words);
     std::size_t letters_at = 0;
     for (std::size_t i = 0; i + 1 < picked.word_start.size(); ++i) {
         const std::size_t length = static_cast<std::size_t>(picked.lengths[i]);
         for (std::uint32_t k = picked.word_start[i]; k < picked.word_start[i + 1]; ++k) {
             const std::uint32_t r = dense_rank(picked.numbers[k]);
-            file_words[r] = std::string_view(picked.letters.data() + letters_at, length);
-            file_levels[r] = picked.levels[k];
+            ix.by_rank[r] = std::string_view(picked.letters.data() + letters_at, length);
+            ix.level_of_rank[r] = picked.levels[k];
             letters_at += length;
         }
     }
 
     // The contain words, in their order, each placed after the words of
-    // the file that do not come after it.
+    // the file that do not come after it: a word of the file ranks after
+    // the contain words placed at or before it.
     std::vector<std::size_t> contain(search.contain.size());
     for (std::size_t i = 0; i < contain.size(); ++i)
         contain[i] = i;
@@ -257,38 +282,34 @@ Index build_from_picked(const PhraseSearch& search)
     for (const std::size_t c : contain) {
         const std::string_view word = search.contain[c];
         contain_at.push_back(static_cast<std::size_t>(
-            std::upper_bound(file_words.begin(), file_words.end(), word, by_length_then_alphabet) -
-            file_words.begin()));
+            std::upper_bound(ix.by_rank.begin(), ix.by_rank.end(), word, by_length_then_alphabet) -
+            ix.by_rank.begin()));
     }
-    std::vector<int> final_rank(picked_words);
-    ix.by_rank.reserve(picked_words + contain.size());
-    ix.level_of_rank.reserve(picked_words + contain.size());
-    std::size_t next_contain = 0;
-    for (std::size_t r = 0; r <= picked_words; ++r) {
-        while (next_contain < contain.size() && contain_at[next_contain] == r) {
-            ix.contain_ranks.push_back(static_cast<int>(ix.by_rank.size()));
-            ix.by_rank.push_back(search.contain[contain[next_contain++]]);
-            ix.level_of_rank.push_back(0);
-        }
-        if (r == picked_words)
-            break;
-        final_rank[r] = static_cast<int>(ix.by_rank.size());
-        ix.by_rank.push_back(file_words[r]);
-        ix.level_of_rank.push_back(file_levels[r]);
+    // From the last: each goes in before the file's words after it, and
+    // the contain words placed after it move on past it.
+    for (std::size_t i = contain.size(); i-- > 0;) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contain_at[i]);
+        ix.by_rank.insert(ix.by_rank.begin() + at, search.contain[contain[i]]);
+        ix.level_of_rank.insert(ix.level_of_rank.begin() + at, 0);
     }
+    for (std::size_t i = 0; i < contain.size(); ++i)
+        ix.contain_ranks.push_back(static_cast<int>(contain_at[i] + i));
+    const auto final_rank = [&](std::uint32_t r) {
+        std::size_t placed = 0;
+        while (placed < contain_at.size() && contain_at[placed] <= r)
+            ++placed;
+        return static_cast<int>(r + placed);
+    };
 
     std::vector<Group> groups;
     groups.reserve(picked.lengths.size());
     std::vector<int> ranks;
     ranks.reserve(picked.numbers.size());
     for (std::size_t i = 0; i + 1 < picked.word_start.size(); ++i) {
-        Group g{{},
-                picked.lengths[i],
-                static_cast<int>(ranks.size()),
+        Group g{picked.counts[i].data(), picked.lengths[i], static_cast<int>(ranks.size()),
                 static_cast<int>(picked.word_start[i + 1] - picked.word_start[i])};
-        std::copy(picked.counts[i].begin(), picked.counts[i].end(), g.key.w);
         for (std::uint32_t k = picked.word_start[i]; k < picked.word_start[i + 1]; ++k)
-            ranks.push_back(final_rank[dense_rank(picked.numbers[k])]);
+            ranks.push_back(final_rank(dense_rank(picked.numbers[k])));
         groups.push_back(g);
     }
     place_groups(ix, groups, ranks, picked.holding);

@@ -27,13 +27,12 @@ SpelledWords::SpelledWords(const std::vector<std::string_view>& by_rank)
     if (bytes > UINT32_MAX)
         fail("muddle-phrase: out of memory\n");
     text_.reserve(bytes);
-    start_.reserve(by_rank.size() + 1);
+    spans_.reserve(by_rank.size());
     for (const std::string_view word : by_rank) {
-        start_.push_back(static_cast<std::uint32_t>(text_.size()));
+        spans_.push_back(text_.size() | (word.size() + 1) << 32);
         text_.insert(text_.end(), word.begin(), word.end());
         text_.push_back(' ');
     }
-    start_.push_back(static_cast<std::uint32_t>(text_.size()));
     text_.resize(bytes);
 }
 
@@ -68,7 +67,6 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
     piece.count = 0;
     if (head_ != part) {
         Held& held = held_[part];
-        held_bytes_ += piece.lines.size() + HELD_PIECE_BYTES;
         // A small piece is copied, so that the thread keeps its large space.
         if (piece.lines.size() < PIECE_BYTES / 2) {
             held.pieces.push_back(piece);
@@ -76,7 +74,12 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         } else {
             held.pieces.push_back(std::move(piece));
             piece.lines = std::string();
+            if (!spare_.empty()) {
+                piece.lines.swap(spare_.back());
+                spare_.pop_back();
+            }
         }
+        held_bytes_ += held.pieces.back().lines.capacity() + HELD_PIECE_BYTES;
         held.finished = finished;
         if (!finished) {
             ++waiting_;
@@ -92,15 +95,19 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
     for (++head_; head_ < held_.size(); ++head_) {
         Held& next = held_[head_];
         for (Piece& held : next.pieces) {
-            held_bytes_ -= held.lines.size() + HELD_PIECE_BYTES;
+            held_bytes_ -= held.lines.capacity() + HELD_PIECE_BYTES;
             write_lines(held.lines, held.since);
+            if (held.lines.capacity() >= PIECE_BYTES / 2)
+                spare_.push_back(std::move(held.lines));
         }
         next.pieces = std::vector<Piece>();
         if (!next.finished)
             break;
     }
+    // Threads that wait for room are woken when there is room for many
+    // pieces, not one at a time as each part is written.
     if (waiting_ > 0) {
-        if (held_bytes_ <= bound_)
+        if (held_bytes_ <= bound_ / 2)
             wake_all();
         else if (head_ < held_.size())
             head_changed_[head_ % HEAD_WAITS].notify_all();

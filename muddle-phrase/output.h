@@ -33,23 +33,34 @@ class SpelledWords {
     // a word shorter than that is copied in one fixed-size step.
     static constexpr std::size_t COPY_BYTES = 32;
 
+    // The words as plain pointers, for a loop whose stores of text could
+    // otherwise be taken to change them.
+    struct Reader {
+        const char* text;
+        const std::uint64_t* spans; // per rank: its start, its size << 32
+
+        // Writes the word of `rank` and a blank at `to`; returns the end.
+        char* copy(int rank, char* to) const
+        {
+            const std::uint64_t span = spans[static_cast<std::size_t>(rank)];
+            const char* from = text + static_cast<std::uint32_t>(span);
+            const std::size_t size = span >> 32;
+            if (size <= COPY_BYTES)
+                std::memcpy(to, from, COPY_BYTES);
+            else
+                std::memcpy(to, from, size);
+            return to + size;
+        }
+    };
+
     explicit SpelledWords(const std::vector<std::string_view>& by_rank);
 
-    // Writes the word of `rank` and a blank at `to`; returns the end.
-    char* copy(int rank, char* to) const
-    {
-        const std::uint32_t start = start_[static_cast<std::size_t>(rank)];
-        const std::size_t size = start_[static_cast<std::size_t>(rank) + 1] - start;
-        if (size <= COPY_BYTES)
-            std::memcpy(to, text_.data() + start, COPY_BYTES);
-        else
-            std::memcpy(to, text_.data() + start, size);
-        return to + size;
-    }
+    Reader reader() const { return {text_.data(), spans_.data()}; }
+    char* copy(int rank, char* to) const { return reader().copy(rank, to); }
 
   private:
     std::vector<char> text_;
-    std::vector<std::uint32_t> start_; // per rank, and the end
+    std::vector<std::uint64_t> spans_;
 };
 
 // The search is cut into parts, numbered in the order of their output; each
@@ -64,9 +75,11 @@ class SpelledWords {
 class OrderedOutput {
   public:
     // The bytes of lines a thread gathers before it hands them on.
-    static constexpr std::size_t PIECE_BYTES = 1 << 18;
-    // The bytes of lines held back for later parts before threads wait.
-    static constexpr std::size_t HELD_BYTES = 1 << 23;
+    static constexpr std::size_t PIECE_BYTES = 1 << 17;
+    // The room that lines held back for later parts take before threads
+    // wait: enough for a few large parts of each of 15 threads, with the
+    // index of a large dictionary, in 64 MB.
+    static constexpr std::size_t HELD_BYTES = std::size_t{24} << 20;
     // How long a line found waits at most, in a thread or here, before it
     // is handed on or written.
     static constexpr Clock::duration FLUSH_AFTER = std::chrono::milliseconds(20);
@@ -164,4 +177,7 @@ class OrderedOutput {
     std::string out_;          // whole lines gathered, not yet written
     Clock::time_point out_since_;
     std::atomic<long long> flush_due_{0}; // when out_ is due to be written, 0 when empty
+    // The room of large pieces written, for those a thread hands on to be
+    // held: the memory of pieces stays that of the most held at once.
+    std::vector<std::string> spare_;
 };

@@ -1,6 +1,7 @@
 // muddle-phrase run from outside: standard output, standard error and exit
 // status compared byte for byte.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -722,6 +723,70 @@ TEST(PhraseCli, LongOutputKeepsOneOrder)
                 dir.path());
             EXPECT_TRUE(first.out == all.out.substr(0, end)) << "the first " << limit << " lines differ";
         }
+    }
+}
+
+// Lines whose words come in another order than their signatures: a word
+// of one signature goes before or after the others by its spelling, at
+// any number of words, a contain word among them.
+struct ManyWordsCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+};
+
+const ManyWordsCase MANY_WORDS_CASES[] = {
+    // eight words, the most written without a general sort
+    {"eight", {"aqbcdefghijklmno"}, "aq bc de fg hi jk lm no\nbc de fg hi jk lm no qa\n"},
+    // nine words and more take the general sort
+    {"nine", {"aqbcdefghijklmnopr"}, "aq bc de fg hi jk lm no pr\nbc de fg hi jk lm no pr qa\n"},
+    // a signature twice: its words in ascending order, each pair once
+    {"nine, one signature twice",
+     {"aqaqbcdefghijklmno"},
+     "aq aq bc de fg hi jk lm no\naq bc de fg hi jk lm no qa\nbc de fg hi jk lm no qa qa\n"},
+    // a contain word sorted in with the others
+    {"ten with a contain word",
+     {"-c", "st", "aqbcdefghijklmnoprst"},
+     "aq bc de fg hi jk lm no pr st\nbc de fg hi jk lm no pr qa st\n"},
+    {"seven with a contain word",
+     {"-c", "lm", "aqbcdefghijklm"},
+     "aq bc de fg hi jk lm\nbc de fg hi jk lm qa\n"},
+};
+
+TEST(PhraseCli, LinesOfManyWordsInWordOrder)
+{
+    TempDir dir;
+    write_dictionaries(dir.path(), {"aq", "qa", "bc", "de", "fg", "hi", "jk", "lm", "no", "pr", "st"}, 10);
+    for (const ManyWordsCase& c : MANY_WORDS_CASES) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"-d", ".", "-w", "12"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+// One multiset of two words with 813 million lines, 40320 anagrams of
+// "abcdefgh" twice: a limit ends it at once, after its first lines, within
+// the room of the lines gathered.
+TEST(PhraseCli, LimitEndsALargeMultiset)
+{
+    TempDir dir;
+    std::string word = "abcdefgh";
+    std::vector<std::string> words;
+    do
+        words.push_back(word);
+    while (std::next_permutation(word.begin(), word.end()));
+    write_dictionaries(dir.path(), words, 10);
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(std::string(threads) + " threads");
+        const RunResult r = run_program(
+            MUDDLE_PHRASE_PATH, {"-d", ".", "-j", threads, "-l", "3", "abcdefghabcdefgh"}, dir.path());
+        EXPECT_EQ("abcdefgh abcdefgh\nabcdefgh abcdefhg\nabcdefgh abcdegfh\n", r.out);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
     }
 }
 

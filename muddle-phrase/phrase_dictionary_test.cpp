@@ -241,6 +241,41 @@ TEST(PhraseSignatures, UsedOnlyWhileTheyStandForTheFiles)
     }
 }
 
+// A search of two words picks the pairs from the signature file, and lists
+// them in the same order as from the dictionary files: here "nest li"
+// comes before "ins let" by 'e', and after it by 'l', the rarer letter
+// among the words the phrase spells.
+TEST(PhraseSignatures, PairsAsFromTheDictionaryFiles)
+{
+    const std::vector<std::vector<std::string>> option_sets = {
+        {},                // both pairs
+        {"-n", "3"},       // "nest li" is too short
+        {"-x", "ins"},     // and "ins let" excluded
+        {"-m", "3"},       // and "nest li" too long
+        {"-x", "listen"}}; // the one word of all the letters excluded
+    TempDir dir;
+    const std::string d = dir.file("d");
+    write_file(dir.file("words.txt"), "nest\nli\nlet\nins\nten\nen\nset\nes\nlisten\n");
+    ASSERT_EQ(0, run_program(MKDICT_PATH, {"build", "-o", d, dir.file("words.txt")}, dir.path()).status);
+    std::vector<RunResult> with_file;
+    for (const std::vector<std::string>& options : option_sets) {
+        std::vector<std::string> args = {"-w", "2", "-d", d, "silent"};
+        args.insert(args.begin(), options.begin(), options.end());
+        with_file.push_back(run_program(MUDDLE_PHRASE_PATH, args, dir.path()));
+    }
+    EXPECT_EQ("listen\nins let\nnest li\n", with_file[0].out);
+    std::filesystem::remove(d + "/mkdict.signatures");
+    for (std::size_t i = 0; i < option_sets.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::string> args = {"-w", "2", "-d", d, "silent"};
+        args.insert(args.begin(), option_sets[i].begin(), option_sets[i].end());
+        const RunResult without = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        EXPECT_EQ(without.out, with_file[i].out);
+        EXPECT_EQ(without.err, with_file[i].err);
+        EXPECT_EQ(0, with_file[i].status);
+    }
+}
+
 // A signature file damaged in place, its size kept, gives wrong words at
 // worst, and never a read outside it: every byte changed in turn.
 TEST(PhraseSignatures, ADamagedFileNeverEndsTheRun)

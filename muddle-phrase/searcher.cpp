@@ -72,6 +72,25 @@ class DeadEndCode {
     std::array<std::uint64_t, 32> weight_{};
 };
 
+// The ranks of up to SIZE words in ascending order, INT_MAX past them. A
+// rank is slotted in by a fixed sequence of comparisons, not a search for
+// its place, so that lines of words in any order cost the same.
+struct SortedRanks {
+    static constexpr std::size_t SIZE = 8;
+
+    // These ranks and `rank`, of at most WORDS in all.
+    template <std::size_t WORDS> SortedRanks with(int rank) const
+    {
+        SortedRanks more;
+        more.ranks[0] = std::min(ranks[0], rank);
+        for (std::size_t i = 1; i < WORDS; ++i)
+            more.ranks[i] = std::min(std::max(ranks[i - 1], rank), ranks[i]);
+        return more;
+    }
+
+    std::array<int, SIZE> ranks = {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+};
+
 class Searcher {
   public:
     Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
@@ -86,6 +105,7 @@ class Searcher {
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
+    void end_part_at_limit(int n);
     void count_anagrams(int n);
     AnagramCount path_product(int n) const;
     void add_counted(AnagramCount count);
@@ -96,6 +116,9 @@ class Searcher {
     template <bool BEST> void expand(int n, int i, int lowest, std::uint32_t level);
     std::size_t line_text(int n, char* text);
     void write_line(int n);
+    template <std::size_t WORDS> void write_sorted(int n);
+    template <std::size_t WORDS> char* spell(const SortedRanks& line, char* out) const;
+    template <std::size_t WORDS> void expand_sorted(int m, int i, int lowest);
     void found_for_best(std::uint64_t found);
     void hand_on(bool finished);
 
@@ -110,6 +133,13 @@ class Searcher {
     std::vector<int> chosen_; // word rank of each step
     std::vector<int> line_;   // the ranks of a line's words, in order
     std::vector<char> text_;  // a line for --best
+    // Listing a line of at most SortedRanks::SIZE words: the ranks of the
+    // contain words; the signatures of more than one word, in order; before
+    // the choice of the word of varying_[i], the ranks of the contain words,
+    // of the words of signatures with one, and of the words chosen so far.
+    SortedRanks contain_sorted_;
+    std::vector<int> varying_;
+    std::vector<SortedRanks> sorted_before_;
     const SpelledWords& spelled_;
     DeadEnds dead_ends_;
     const DeadEndCode code_;
@@ -131,6 +161,7 @@ class Searcher {
     bool stopped_ = false;
     std::shared_ptr<BestLines> best_; // null but for --best
     std::uint64_t position_ = 0;      // of the next line within the part, for --best
+    AnagramCount part_lines_ = 0;     // lines of the part so far, with a limit
 };
 
 } // namespace
@@ -261,6 +292,10 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
         // Room for a whole line past PIECE_BYTES, and for the last word's
         // fixed-size copy.
         lines_.reset(new char[OrderedOutput::PIECE_BYTES + text_.size()]);
+        varying_.resize(path_.size());
+        sorted_before_.resize(path_.size());
+        for (int rank : ix.contain_ranks)
+            contain_sorted_ = contain_sorted_.with<SortedRanks::SIZE>(rank);
     }
 }
 
@@ -271,6 +306,7 @@ void Searcher::run(std::size_t part)
     counted_before_ = out_.rough_count();
     stopped_ = false;
     position_ = 0;
+    part_lines_ = 0;
     const Prefix* first = parts_.prefixes.data() + parts_.part_start[part];
     const Prefix* last = parts_.prefixes.data() + parts_.part_start[part + 1];
     for (const Prefix* prefix = first; prefix != last && !stopped_; ++prefix)
@@ -425,7 +461,50 @@ void Searcher::emit(int n)
     }
     if (piece_.count == 0)
         piece_.since = Clock::now();
-    expand<false>(n, 0, 0, 0);
+    // A line of few words, of one length within a part, is written by
+    // code for its length.
+    switch (static_cast<std::size_t>(n) + ix_.contain_ranks.size()) {
+    case 1:
+        write_sorted<1>(n);
+        break;
+    case 2:
+        write_sorted<2>(n);
+        break;
+    case 3:
+        write_sorted<3>(n);
+        break;
+    case 4:
+        write_sorted<4>(n);
+        break;
+    case 5:
+        write_sorted<5>(n);
+        break;
+    case 6:
+        write_sorted<6>(n);
+        break;
+    case 7:
+        write_sorted<7>(n);
+        break;
+    case 8:
+        write_sorted<8>(n);
+        break;
+    default:
+        expand<false>(n, 0, 0, 0);
+    }
+    if (search_.limit >= 0) [[unlikely]]
+        end_part_at_limit(n);
+}
+
+// A part whose lines reach the limit holds every line that the output can
+// still print from it on: it is handed on as finished, and its search
+// stops.
+void Searcher::end_part_at_limit(int n)
+{
+    part_lines_ = add_counts(part_lines_, path_product(n));
+    if (part_lines_ >= static_cast<AnagramCount>(search_.limit)) {
+        hand_on(true);
+        stopped_ = true;
+    }
 }
 
 // Lines found for --best, gathered and told to the output for the
@@ -535,10 +614,84 @@ template <bool BEST> void Searcher::expand(int n, int i, int lowest, std::uint32
     const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
     const int count = ix_.word_count[s];
     const bool same_next = i + 1 < n && path_[i + 1] == s;
-    for (int k = lowest; k < count; ++k) {
+    for (int k = lowest; k < count && !stopped_; ++k) {
         chosen_[i] = ranks[k];
         expand<BEST>(n, i + 1, same_next ? k : 0,
                      BEST ? std::max(level, ix_.level_of_rank[static_cast<std::size_t>(ranks[k])]) : 0);
+    }
+}
+
+// Writes the lines of the multiset of signatures path_[0..n), of WORDS
+// words with the contain words, as expand() does: the words of signatures
+// with one word are slotted in once for all the lines.
+template <std::size_t WORDS> void Searcher::write_sorted(int n)
+{
+    SortedRanks fixed = contain_sorted_;
+    int varying = 0;
+    for (int i = 0; i < n; ++i) {
+        const int s = path_[i];
+        if (ix_.word_count[s] == 1)
+            fixed = fixed.with<WORDS>(ix_.word_ranks[static_cast<std::size_t>(ix_.first_word[s])]);
+        else
+            varying_[static_cast<std::size_t>(varying++)] = s;
+    }
+    if (varying == 0) {
+        char* out = lines_.get() + piece_used_;
+        out = spell<WORDS>(fixed, out);
+        ++piece_.count;
+        piece_used_ = static_cast<std::size_t>(out - lines_.get());
+        if (piece_used_ >= OrderedOutput::PIECE_BYTES) [[unlikely]]
+            hand_on(false);
+        return;
+    }
+    sorted_before_[0] = fixed;
+    expand_sorted<WORDS>(varying, 0, 0);
+}
+
+// Writes the line of the ranks of `line`, WORDS words, at `out`; returns
+// its end.
+template <std::size_t WORDS> char* Searcher::spell(const SortedRanks& line, char* out) const
+{
+    const SpelledWords::Reader words = spelled_.reader();
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < WORDS; ++i)
+        out = words.copy(line.ranks[i], out);
+    out[-1] = '\n';
+    return out;
+}
+
+// Chooses the word of the signature varying_[i] onward, of m signatures
+// with more than one word: of a run of equal ones, in ascending order of
+// rank. The ranks of the words so far are in sorted_before_[i].
+template <std::size_t WORDS> void Searcher::expand_sorted(int m, int i, int lowest)
+{
+    const int s = varying_[static_cast<std::size_t>(i)];
+    const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
+    const int count = ix_.word_count[s];
+    const SortedRanks& before = sorted_before_[static_cast<std::size_t>(i)];
+    if (i + 1 == m) {
+        char* const lines = lines_.get();
+        char* out = lines + piece_used_;
+        for (int k = lowest; k < count; ++k) {
+            out = spell<WORDS>(before.with<WORDS>(ranks[k]), out);
+            ++piece_.count;
+            // Many lines of one multiset may fill the piece.
+            if (out >= lines + OrderedOutput::PIECE_BYTES) [[unlikely]] {
+                piece_used_ = static_cast<std::size_t>(out - lines);
+                hand_on(false);
+                if (stopped_)
+                    return;
+                out = lines + piece_used_;
+            }
+        }
+        piece_used_ = static_cast<std::size_t>(out - lines);
+        return;
+    }
+    const bool same_next = varying_[static_cast<std::size_t>(i) + 1] == s;
+    SortedRanks& after = sorted_before_[static_cast<std::size_t>(i) + 1];
+    for (int k = lowest; k < count && !stopped_; ++k) {
+        after = before.with<WORDS>(ranks[k]);
+        expand_sorted<WORDS>(m, i + 1, same_next ? k : 0);
     }
 }
 

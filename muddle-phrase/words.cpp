@@ -356,24 +356,28 @@ static std::size_t add_words(Picking& picking, std::uint32_t s, int length, cons
         return 0;
     }
     const std::size_t before = words.size();
-    std::string text;
+    // The letters go straight to the picked ones, taken back for a word
+    // left out.
+    std::string own_letters;
+    std::string& letters = picked != nullptr ? picked->letters : own_letters;
     for (std::uint32_t i = first; i < end; ++i) {
         std::uint32_t w = 0;
-        text.clear();
-        if (!file.signature_word(i, w) || !file.append_word(w, length, text)) {
+        const std::size_t at = letters.size();
+        if (!file.signature_word(i, w) || !file.append_word(w, length, letters)) {
             picking.broken = true;
             break;
         }
         const std::uint32_t level = file.word_level(w);
+        const std::string_view text = std::string_view(letters).substr(at);
         if (level > picking.bound.max_level ||
             (may_exclude && std::find(picking.bound.exclude.begin(), picking.bound.exclude.end(), text) !=
-                                picking.bound.exclude.end()))
+                                picking.bound.exclude.end())) {
+            letters.resize(at);
             continue;
-        words.push_back(w);
-        if (picked != nullptr) {
-            picked->letters += text;
-            picked->levels.push_back(level);
         }
+        words.push_back(w);
+        if (picked != nullptr)
+            picked->levels.push_back(level);
     }
     if (picking.broken)
         words.resize(before);
@@ -401,60 +405,76 @@ static bool has_word(Picking& picking, std::uint32_t s, int length, const std::u
     return true;
 }
 
-static std::uint64_t table_hash(const std::array<std::uint64_t, 4>& key)
+// The letters that a scan of the signatures lets through: those of the
+// phrase, and those it holds twice or more.
+struct LetterMasks {
+    std::uint32_t present = 0, twice = 0;
+};
+
+// The first signature from `s` on, before `end`, whose masks let it
+// through; `end` when none does.
+static std::uint32_t next_within(const Picking& picking, std::uint32_t s, std::uint32_t end,
+                                 const LetterMasks& masks)
 {
-    return (key[0] * 0x9E3779B97F4A7C15ULL) ^ (key[1] * 0xC2B2AE3D27D4EB4FULL) ^
-           (key[2] * 0x165667B19E3779F9ULL) ^ (key[3] * 0x27D4EB2F165667C5ULL);
+    return picking.file.next_within(s, end, masks.present, masks.twice);
 }
 
-// Keeps the signatures picked, numbered `signatures`, that an anagram of
-// one or two words of `letters` can use: those whose letters are all of
-// them, or whose rest is another signature picked.
-static void keep_pairs(const std::uint64_t* letters, PickedSignatures& picked,
-                       std::vector<std::uint32_t>& signatures)
+// Whether signature `s` of `length` letters, whose masks let it through,
+// has letters that `letters` hold and a word that the bound lets through;
+// its counts are read into `counts`. A signature whose counts are not of
+// its length makes the picking broken.
+static bool usable(Picking& picking, std::uint32_t s, int length, const std::uint64_t* letters,
+                   std::uint64_t* counts)
 {
-    const std::size_t n = signatures.size();
-    int bits = 4;
-    while ((std::size_t{1} << bits) < 2 * n)
-        ++bits;
-    const std::size_t mask = (std::size_t{1} << bits) - 1;
-    const auto slot = [&](const std::array<std::uint64_t, 4>& key) {
-        return static_cast<std::size_t>(table_hash(key) >> (64 - bits)) & mask;
-    };
-    std::vector<std::uint32_t> table(mask + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::size_t h = slot(picked.counts[i]);
-        while (table[h] != 0)
-            h = (h + 1) & mask;
-        table[h] = static_cast<std::uint32_t>(i + 1);
-    }
-    const auto picked_has = [&](const std::array<std::uint64_t, 4>& key) {
-        for (std::size_t h = slot(key); table[h] != 0; h = (h + 1) & mask) {
-            const std::array<std::uint64_t, 4>& at = picked.counts[table[h] - 1];
-            if (at[0] == key[0] && at[1] == key[1] && at[2] == key[2] && at[3] == key[3])
-                return true;
-        }
+    picking.file.counts(s, counts);
+    if (!well_formed(counts, length)) {
+        picking.broken = true;
         return false;
-    };
-    std::vector<bool> keep(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::array<std::uint64_t, 4> rest;
-        for (std::size_t k = 0; k < 4; ++k)
-            rest[k] = letters[k] - picked.counts[i][k];
-        keep[i] = rest == std::array<std::uint64_t, 4>{} || picked_has(rest);
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!keep[i])
+    return holds(letters, counts) && has_word(picking, s, length, counts);
+}
+
+// The signatures, by number, with their lengths, that an anagram of one or
+// two words of `letters`, `total` letters, can use among those of
+// `shortest` to `longest` letters: the one of all the letters, and both of
+// each pair whose letters add up to them. Only the longer of a pair is
+// passed over in a scan; the rest of the letters is looked up in the
+// file's table.
+static std::vector<std::pair<std::uint32_t, int>> pair_signatures(Picking& picking, const LetterMasks& masks,
+                                                                  const std::uint64_t* letters, int total,
+                                                                  int shortest, int longest)
+{
+    const SignatureFile& file = picking.file;
+    std::vector<std::pair<std::uint32_t, int>> kept;
+    for (int length = longest; length >= shortest && 2 * length >= total && !picking.broken; --length) {
+        const int rest_length = total - length;
+        if (rest_length > 0 && rest_length < shortest)
             continue;
-        signatures[kept] = signatures[i];
-        picked.lengths[kept] = picked.lengths[i];
-        picked.counts[kept] = picked.counts[i];
-        ++kept;
+        const std::uint32_t end = file.signatures_end(length);
+        for (std::uint32_t s = next_within(picking, file.signatures_from(length), end, masks);
+             s < end && !picking.broken; s = next_within(picking, s + 1, end, masks)) {
+            std::uint64_t counts[4];
+            if (!usable(picking, s, length, letters, counts))
+                continue;
+            if (rest_length == 0) {
+                kept.emplace_back(s, length);
+                continue;
+            }
+            std::uint64_t rest[4];
+            for (int i = 0; i < 4; ++i)
+                rest[i] = letters[i] - counts[i];
+            const long r = file.find(rest);
+            if (r < 0 || static_cast<std::uint32_t>(r) < file.signatures_from(rest_length) ||
+                static_cast<std::uint32_t>(r) >= file.signatures_end(rest_length) ||
+                !has_word(picking, static_cast<std::uint32_t>(r), rest_length, rest))
+                continue;
+            kept.emplace_back(s, length);
+            kept.emplace_back(static_cast<std::uint32_t>(r), rest_length);
+        }
     }
-    signatures.resize(kept);
-    picked.lengths.resize(kept);
-    picked.counts.resize(kept);
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    return kept;
 }
 
 // The signatures of `file` that an anagram of the letters of `bound` in at
@@ -495,41 +515,58 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
             has_word(picking, static_cast<std::uint32_t>(s), total, letters))
             take(static_cast<std::uint32_t>(s), total, letters);
     } else {
-        std::uint32_t present = 0, twice = 0;
+        LetterMasks masks;
         for (int c = 0; c < ALPHABET_SIZE; ++c) {
-            present |= (bound.letters[c] > 0 ? 1u : 0u) << c;
-            twice |= (bound.letters[c] > 1 ? 1u : 0u) << c;
+            masks.present |= (bound.letters[c] > 0 ? 1u : 0u) << c;
+            masks.twice |= (bound.letters[c] > 1 ? 1u : 0u) << c;
         }
-        // Room for every signature of the lengths: pages never written to
-        // cost nothing, and the lists are not copied as they grow.
-        if (longest >= shortest) {
+        std::vector<std::pair<std::uint32_t, int>> pairs;
+        if (most_words == 2) {
+            pairs = pair_signatures(picking, masks, letters, total, shortest, longest);
+            for (const auto& [s, length] : pairs) {
+                std::uint64_t counts[4];
+                file->counts(s, counts);
+                take(s, length, counts);
+            }
+        } else if (longest >= shortest) {
+            // Room for every signature of the lengths: pages never written
+            // to cost nothing, and the lists are not copied as they grow.
             const std::size_t most = file->signatures_end(shortest) - file->signatures_from(longest);
             signatures.reserve(most);
             picked->lengths.reserve(most);
             picked->counts.reserve(most);
         }
-        for (int length = longest; length >= shortest && !picking.broken; --length) {
+        // The letters' order counts every signature usable on its own; it
+        // orders lines, so a search of two words with none needs no count.
+        const bool listed = most_words != 2;
+        for (int length = longest; length >= shortest && !picking.broken && (listed || !pairs.empty());
+             --length) {
             const std::uint32_t end = file->signatures_end(length);
-            for (std::uint32_t s = file->signatures_from(length); s < end; ++s) {
-                const std::uint32_t mask = file->mask(s);
-                if ((mask & ~present) != 0 || (file->twice_mask(s) & ~twice) != 0)
-                    continue;
+            for (std::uint32_t s = next_within(picking, file->signatures_from(length), end, masks);
+                 s < end && !picking.broken; s = next_within(picking, s + 1, end, masks)) {
                 std::uint64_t counts[4];
-                file->counts(s, counts);
-                if (!well_formed(counts, length)) {
-                    picking.broken = true;
-                    break;
-                }
-                if (!holds(letters, counts) || !has_word(picking, s, length, counts))
+                if (!usable(picking, s, length, letters, counts))
                     continue;
-                take(s, length, counts);
-                for (std::uint32_t m = mask; m != 0; m &= m - 1)
+                if (listed)
+                    take(s, length, counts);
+                for (std::uint32_t m = file->mask(s); m != 0; m &= m - 1)
                     ++picked->holding[static_cast<std::size_t>(__builtin_ctz(m))];
             }
         }
-        if (most_words == 2 && !picking.broken)
-            keep_pairs(letters, *picked, signatures);
     }
+    // The lists are made at their size at most, not grown by copies.
+    std::size_t most_words_read = 0, most_letters = 0;
+    for (std::size_t i = 0; i < signatures.size(); ++i) {
+        std::uint32_t first = 0, end = 0;
+        if (file->word_span(signatures[i], first, end)) {
+            most_words_read += end - first;
+            most_letters += std::size_t{end - first} * static_cast<std::size_t>(picked->lengths[i]);
+        }
+    }
+    picked->numbers.reserve(most_words_read);
+    picked->levels.reserve(most_words_read);
+    picked->letters.reserve(most_letters);
+    picked->word_start.reserve(signatures.size() + 1);
     picked->word_start.assign(1, 0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < signatures.size() && !picking.broken; ++i) {
