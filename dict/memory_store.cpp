@@ -16,6 +16,8 @@
 
 MemoryStore memory_store;
 
+static_assert(DICTIONARY_MAX_WORD_LENGTH <= SignatureIndex::LONGEST_RECORD, "the index takes every length");
+
 void release_dictionary()
 {
     for (unsigned char* block : memory_store.blocks)
@@ -34,23 +36,55 @@ static const std::array<std::uint32_t, 256> LETTER_BITS = [] {
     return bits;
 }();
 
-// Appends a copy of `record` to the last block, starting a block when
-// there is none or the last is full.
-static void keep_record(const unsigned char* record)
+// Starts a block after the last one; ends the run when memory runs out.
+static void start_block()
 {
     MemoryStore& s = memory_store;
-    if (s.blocks.empty() || s.last_block_records == s.records_per_block) {
-        const std::size_t block_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
-        auto* block = static_cast<unsigned char*>(std::malloc(block_bytes));
-        if (block == nullptr)
-            fail("Insufficient memory");
-        s.blocks.push_back(block);
-        s.last_block_records = 0;
-    }
-    std::memcpy(s.blocks.back() + static_cast<std::size_t>(s.last_block_records) * s.record_size, record,
-                static_cast<std::size_t>(s.record_size));
-    ++s.last_block_records;
+    const std::size_t block_bytes = static_cast<std::size_t>(s.record_size) * s.records_per_block;
+    auto* block = static_cast<unsigned char*>(std::malloc(block_bytes));
+    if (block == nullptr)
+        fail("Insufficient memory");
+    s.blocks.push_back(block);
+    s.last_block_records = 0;
 }
+
+// Appends copies of records of LENGTH letters to the blocks, starting a
+// block when there is none or the last is full. The place of the next copy
+// is held here rather than looked up in memory_store for every record.
+template <int LENGTH> class RecordKeeper {
+  public:
+    RecordKeeper()
+    {
+        MemoryStore& s = memory_store;
+        if (!s.blocks.empty()) {
+            next_ = s.blocks.back() + static_cast<std::size_t>(s.last_block_records) * RECORD_SIZE;
+            room_ = s.records_per_block - s.last_block_records;
+        }
+    }
+
+    ~RecordKeeper()
+    {
+        if (next_ != nullptr)
+            memory_store.last_block_records = memory_store.records_per_block - room_;
+    }
+
+    void keep(const unsigned char* record)
+    {
+        if (room_ == 0) {
+            start_block();
+            next_ = memory_store.blocks.back();
+            room_ = memory_store.records_per_block;
+        }
+        std::memcpy(next_, record, RECORD_SIZE);
+        next_ += RECORD_SIZE;
+        --room_;
+    }
+
+  private:
+    static constexpr std::size_t RECORD_SIZE = LENGTH + RECORD_HEADER_BYTES;
+    unsigned char* next_ = nullptr; // where the next copy goes in the last block
+    int room_ = 0;                  // records the last block still has room for
+};
 
 // A single target is cheaper scanned than indexed; the index is built when
 // a second target of the length, or a narrowing search, asks for it.
@@ -117,9 +151,10 @@ class RecordFilter {
   private:
     template <int LENGTH> void keep_matching_of(const unsigned char* records, std::size_t size) const
     {
-        for_each_record(records, size, LENGTH, [this](const unsigned char* record) {
+        RecordKeeper<LENGTH> keeper;
+        for_each_record(records, size, LENGTH, [this, &keeper](const unsigned char* record) {
             if (may_match(record, LENGTH))
-                keep_record(record);
+                keeper.keep(record);
         });
     }
 
@@ -137,21 +172,22 @@ class RecordFilter {
             seen |= LETTER_BITS[letters[i]];
         if ((seen & ~bound_letters_) != 0)
             return false;
-        // Of the others, a second copy of a letter that the bound holds
-        // once rules a record out, and one whose letters all differ needs
-        // nothing counted.
-        std::uint32_t repeated = 0;
-        seen = 0;
+        // Of the others, a record that repeats a letter is ruled out if the
+        // bound holds each of its letters once, and otherwise has its
+        // letters counted; one whose letters all differ needs nothing
+        // counted. Adding up the letters' bits tells: a repeated bit
+        // carries.
+        std::uint32_t added = 0;
         unsigned sum = 0;
         for (int i = 0; i < length; ++i) {
-            const std::uint32_t bit = std::uint32_t{1} << (letters[i] - 'a');
-            repeated |= seen & bit;
-            seen |= bit;
-            sum += static_cast<unsigned>(letters[i] - 'a');
+            added += std::uint32_t{1} << (letters[i] - 'a');
+            sum += letters[i];
         }
-        if ((repeated & single_letters_) != 0 || (repeated != 0 && !within_bound(letters, length)))
+        seen |= LETTER_BITS[letters[0]];
+        if (added != seen && ((seen & ~single_letters_) == 0 || !within_bound(letters, length)))
             return false;
-        return record_letter_sum(record) == static_cast<std::uint16_t>(sum);
+        return record_letter_sum(record) ==
+               static_cast<std::uint16_t>(sum - 'a' * static_cast<unsigned>(length));
     }
 
     // True when none of `letters`, all of them letters of the bound, comes
@@ -223,7 +259,10 @@ void select_dictionary(int length)
     else
         hold_dictionary(length);
     if (s.indexed) {
-        s.scan = s.index.find(search_target.counts, s.last_range);
+        if (s.last_range_is_single && search_target.counts == s.last_counts)
+            s.scan = {s.last_range.begin, s.last_range.end};
+        else
+            s.scan = s.index.find(search_target.counts, s.last_range);
     } else {
         s.block_index = 0;
         s.record_index = 0;
@@ -271,13 +310,17 @@ WordRange words_of_length(int length)
 WordRange narrow_words(WordRange range, int letter, std::int32_t count)
 {
     memory_store.last_range = memory_store.index.narrow(range, letter, count);
+    memory_store.last_range_is_single = false;
     return memory_store.last_range;
 }
 
 bool single_signature(WordRange range, LetterCounts& counts)
 {
-    if (!memory_store.index.single_signature(range, counts))
+    MemoryStore& s = memory_store;
+    if (!s.index.single_signature(range, counts))
         return false;
-    memory_store.last_range = range;
+    s.last_range = range;
+    s.last_range_is_single = true;
+    s.last_counts = counts;
     return true;
 }

@@ -31,8 +31,12 @@ struct MemoryStore {
     // Once it is built, the positions in index still to hand out.
     SignatureIndex::Span scan = {0, 0};
     // The signatures handed out last by narrow_words() or single_signature():
-    // the next target most likely lies among them.
+    // the next target most likely lies among them. When single_signature()
+    // handed them out, they are one signature, whose letters it gave: a
+    // target of those letters finds exactly these records.
     WordRange last_range = {0, 0};
+    bool last_range_is_single = false;
+    LetterCounts last_counts = {};
 };
 
 extern MemoryStore memory_store;

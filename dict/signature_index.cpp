@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 using Key = SignatureIndex::Key;
 
@@ -67,16 +69,61 @@ static const std::array<Key, ALPHABET_SIZE> LETTER_KEYS = [] {
     return keys;
 }();
 
-// While the index is built, the order of adding sits in the bits below
-// the last letter's count, so that a plain sort keeps file order within a
-// signature.
-constexpr std::uint64_t ORDER_BITS = (std::uint64_t{1} << 24) - 1;
+// The number of multisets of `total` letters drawn from `letters` letters:
+// the binomial coefficient (total + letters - 1, letters - 1).
+constexpr std::uint64_t multisets(int letters, int total)
+{
+    if (total < 0 || (letters == 0 && total > 0))
+        return 0;
+    std::uint64_t count = 1;
+    for (int k = 1; k < letters; ++k)
+        count = count * static_cast<std::uint64_t>(total + k) / static_cast<std::uint64_t>(k);
+    return count;
+}
+
+// The terms of rank_of(), by letter and by the number of a record's letters
+// from that letter on.
+static constexpr std::array<std::array<std::uint64_t, LARGEST_COUNT + 1>, ALPHABET_SIZE> RANK_TERMS = [] {
+    std::array<std::array<std::uint64_t, LARGEST_COUNT + 1>, ALPHABET_SIZE> terms{};
+    for (int from = 0; from <= LARGEST_COUNT; ++from) {
+        terms[0][from] = multisets(ALPHABET_SIZE, from) - 1;
+        for (int letter = 1; letter < ALPHABET_SIZE; ++letter)
+            terms[letter][from] = multisets(ALPHABET_SIZE + 1 - letter, from - 1);
+    }
+    return terms;
+}();
+
+static_assert(SignatureIndex::LONGEST_RECORD <= LARGEST_COUNT, "a record's letters add up within a count");
+
+// The place of a key of n letters among the keys of all multisets of n
+// letters, in the order of the index: the number of keys below it. Counting
+// them letter by letter and adding up telescopes into one term per letter,
+// which depends only on how many of the record's letters lie at or after
+// that letter, so no letter needs visiting in order.
+static std::uint64_t rank_of(const Key& key)
+{
+    // Multiplied by this, each count becomes the sum of itself and the
+    // counts below it, those of the letters after it; no sum passes
+    // LONGEST_RECORD, so none carries into the next count.
+    constexpr std::uint64_t EVERY_COUNT = 0x1111111111111111;
+    const std::uint64_t low_from = key.low * EVERY_COUNT;
+    const std::uint64_t high_from =
+        key.high * EVERY_COUNT + (low_from >> shift_of(LETTERS_IN_HIGH)) * EVERY_COUNT;
+    std::uint64_t rank = RANK_TERMS[0][high_from >> shift_of(0)];
+    for (int letter = 1; letter < LETTERS_IN_HIGH; ++letter)
+        rank -= RANK_TERMS[letter][high_from >> shift_of(letter) & LARGEST_COUNT];
+    for (int letter = LETTERS_IN_HIGH; letter < ALPHABET_SIZE; ++letter)
+        rank -= RANK_TERMS[letter][low_from >> shift_of(letter) & LARGEST_COUNT];
+    return rank;
+}
 
 void SignatureIndex::start(int length, std::size_t records)
 {
     length_ = length;
-    entries_.clear();
-    entries_.reserve(records);
+    keys_.clear();
+    keys_.reserve(records);
+    records_.clear();
+    records_.reserve(records);
 }
 
 void SignatureIndex::add(const unsigned char* records, int count)
@@ -89,33 +136,83 @@ void SignatureIndex::add(const unsigned char* records, int count)
             key.high += LETTER_KEYS[*letter - 'a'].high;
             key.low += LETTER_KEYS[*letter - 'a'].low;
         }
-        key.low |= entries_.size() & ORDER_BITS;
-        entries_.push_back({key, record});
+        keys_.push_back(key);
+        records_.push_back(record);
     }
+}
+
+// Sorts `size` positions, `from` holding each once, by their ranks, a byte
+// at a time from the lowest, each pass stable, so that the records of one
+// signature keep the order in which they were added. A byte that every rank
+// shares needs no pass. Returns the buffer, `from` or `to`, that holds the
+// sorted positions.
+static std::uint32_t* sort_by_rank(const std::uint64_t* ranks, std::uint32_t* from, std::uint32_t* to,
+                                   std::size_t size)
+{
+    constexpr int DIGIT_BITS = 8;
+    constexpr std::size_t DIGITS = std::size_t{1} << DIGIT_BITS;
+    std::uint64_t all_bits = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        all_bits |= ranks[i];
+    for (int shift = 0; shift < 64 && (all_bits >> shift) != 0; shift += DIGIT_BITS) {
+        const auto digit = [&](std::uint32_t position) { return ranks[position] >> shift & (DIGITS - 1); };
+        std::size_t starts[DIGITS] = {};
+        for (std::size_t i = 0; i < size; ++i)
+            ++starts[digit(from[i])];
+        if (starts[digit(from[0])] == size)
+            continue;
+        std::size_t start = 0;
+        for (std::size_t& digit_start : starts) {
+            const std::size_t count = digit_start;
+            digit_start = start;
+            start += count;
+        }
+        for (std::size_t i = 0; i < size; ++i)
+            to[starts[digit(from[i])]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
 }
 
 void SignatureIndex::finish()
 {
-    const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-    if (entries_.size() <= ORDER_BITS + 1) {
-        // Sorting in place needs no buffer, unlike a stable sort.
-        std::sort(entries_.begin(), entries_.end(), by_key);
-        for (Entry& entry : entries_)
-            entry.key.low &= ~ORDER_BITS;
-    } else {
-        for (Entry& entry : entries_)
-            entry.key.low &= ~ORDER_BITS;
-        std::stable_sort(entries_.begin(), entries_.end(), by_key);
+    const std::size_t size = keys_.size();
+    if (size == 0)
+        return;
+    std::unique_ptr<std::uint64_t[]> ranks(new std::uint64_t[size]);
+    std::unique_ptr<std::uint32_t[]> positions(new std::uint32_t[2 * size]);
+    for (std::size_t i = 0; i < size; ++i) {
+        ranks[i] = rank_of(keys_[i]);
+        positions[i] = static_cast<std::uint32_t>(i);
+    }
+    std::uint32_t* order = sort_by_rank(ranks.get(), positions.get(), positions.get() + size, size);
+    // Moves the entry at order[i] to i, a cycle of the permutation at a
+    // time, in place: new arrays would cost more in fresh pages than the
+    // sort itself. A position done is marked by order[i] == i.
+    for (std::uint32_t i = 0; i < size; ++i) {
+        if (order[i] == i)
+            continue;
+        const Key key = keys_[i];
+        const unsigned char* const record = records_[i];
+        std::uint32_t to = i;
+        for (std::uint32_t from = order[to]; from != i; to = from, from = order[to]) {
+            keys_[to] = keys_[from];
+            records_[to] = records_[from];
+            order[to] = to;
+        }
+        keys_[to] = key;
+        records_[to] = record;
+        order[to] = to;
     }
 }
 
 SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange likely) const
 {
     Key key;
-    if (entries_.empty() || !key_of(counts, key))
+    if (keys_.empty() || !key_of(counts, key))
         return {0, 0};
-    auto first = entries_.begin();
-    auto last = entries_.end();
+    auto first = keys_.begin();
+    auto last = keys_.end();
 #ifdef MUDDLE_SANITIZE
     // Looking at the keys beside the range on every search would cost the
     // programs measurably; only the checking build does.
@@ -126,25 +223,24 @@ SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange 
 #endif
     // The keys are sorted: if the key lies between the first and the last
     // of the likely range, it is there or nowhere.
-    if (likely.begin < likely.end && likely.end <= static_cast<std::int32_t>(entries_.size()) &&
-        !(key < entries_[likely.begin].key) && !(entries_[likely.end - 1].key < key)) {
+    if (likely.begin < likely.end && likely.end <= static_cast<std::int32_t>(keys_.size()) &&
+        !(key < keys_[likely.begin]) && !(keys_[likely.end - 1] < key)) {
         first += likely.begin;
-        last = entries_.begin() + likely.end;
+        last = keys_.begin() + likely.end;
     }
-    const auto below = [](const Entry& entry, const Key& k) { return entry.key < k; };
-    auto found = std::lower_bound(first, last, key, below);
+    auto found = std::lower_bound(first, last, key);
     auto past = found;
-    while (past != last && past->key == key)
+    while (past != last && *past == key)
         ++past;
-    return {static_cast<std::int32_t>(found - entries_.begin()),
-            static_cast<std::int32_t>(past - entries_.begin())};
+    return {static_cast<std::int32_t>(found - keys_.begin()),
+            static_cast<std::int32_t>(past - keys_.begin())};
 }
 
 bool SignatureIndex::single_signature(WordRange range, LetterCounts& counts) const
 {
-    if (range.begin >= range.end || !(entries_[range.begin].key == entries_[range.end - 1].key))
+    if (range.begin >= range.end || !(keys_[range.begin] == keys_[range.end - 1]))
         return false;
-    const Key& key = entries_[range.begin].key;
+    const Key& key = keys_[range.begin];
     std::uint64_t high = key.high;
     std::uint64_t low = key.low >> shift_of(ALPHABET_SIZE - 1);
     for (int letter = LETTERS_IN_HIGH - 1; letter >= 0; --letter, high >>= BITS_PER_LETTER)
@@ -161,23 +257,18 @@ WordRange SignatureIndex::narrow(WordRange range, int letter, std::int32_t count
     std::int32_t begin = range.begin;
     std::int32_t end = range.end;
     if (end - begin <= SCANNED_RANGE) {
-        while (begin < end && count_in(entries_[begin].key, letter) < count)
+        while (begin < end && count_in(keys_[begin], letter) < count)
             ++begin;
         std::int32_t past = begin;
-        while (past < end && count_in(entries_[past].key, letter) == count)
+        while (past < end && count_in(keys_[past], letter) == count)
             ++past;
         return {begin, past};
     }
-    const auto first = entries_.begin() + begin;
-    const auto last = entries_.begin() + end;
-    const auto below = [letter](const Entry& entry, std::int32_t n) {
-        return count_in(entry.key, letter) < n;
-    };
-    const auto above = [letter](std::int32_t n, const Entry& entry) {
-        return n < count_in(entry.key, letter);
-    };
+    const auto first = keys_.begin() + begin;
+    const auto last = keys_.begin() + end;
+    const auto below = [letter](const Key& key, std::int32_t n) { return count_in(key, letter) < n; };
+    const auto above = [letter](std::int32_t n, const Key& key) { return n < count_in(key, letter); };
     const auto low = std::lower_bound(first, last, count, below);
     const auto high = std::upper_bound(low, last, count, above);
-    return {static_cast<std::int32_t>(low - entries_.begin()),
-            static_cast<std::int32_t>(high - entries_.begin())};
+    return {static_cast<std::int32_t>(low - keys_.begin()), static_cast<std::int32_t>(high - keys_.begin())};
 }

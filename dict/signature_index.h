@@ -8,17 +8,20 @@
 
 // The records of one dictionary, sorted by their letter signature, file
 // order kept within a signature. A record matches exactly the multiset of
-// its own letters; it is given only records that hold nothing but 'a' to
-// 'z', none of them more than 15 times, with the right stored letter sum.
+// its own letters; it is given only records of at most LONGEST_RECORD
+// letters that hold nothing but 'a' to 'z', with the right stored letter
+// sum.
 //
 // Signatures are sorted by the count of 'a', then of 'b', and so on, so the
 // words whose counts of the first letters are fixed form one run of
 // positions: a WordRange, which narrow() shrinks letter by letter.
 class SignatureIndex {
   public:
+    static constexpr int LONGEST_RECORD = 15;
+
     struct Key {
         std::uint64_t high; // 4 bits per letter, 'a' to 'p', 'a' uppermost
-        std::uint64_t low;  // 'q' to 'z', the same way, from bit 63 down to bit 24
+        std::uint64_t low;  // 'q' to 'z', the same way, from bit 63 down to bit 24; the rest 0
     };
 
     // Positions [begin, end) for record().
@@ -42,7 +45,7 @@ class SignatureIndex {
     Span find(const LetterCounts& counts, WordRange likely = {0, 0}) const;
 
     // Every record.
-    WordRange all() const { return {0, static_cast<std::int32_t>(entries_.size())}; }
+    WordRange all() const { return {0, static_cast<std::int32_t>(keys_.size())}; }
 
     // The records in `range` with `count` copies of `letter`; `range` holds
     // records that agree on every letter before `letter`.
@@ -52,28 +55,25 @@ class SignatureIndex {
     // are then stored in `counts`.
     bool single_signature(WordRange range, LetterCounts& counts) const;
 
-    const unsigned char* record(std::int32_t position) const { return entries_[position].record; }
+    const unsigned char* record(std::int32_t position) const { return records_[position]; }
 
     // True when `range`, not empty, lies within the index and no signature
     // has records both inside and outside it. Defined here, so that a build
     // that does not check find() has no code of it.
     bool holds_whole_signatures(WordRange range) const
     {
-        const std::int32_t size = static_cast<std::int32_t>(entries_.size());
+        const std::int32_t size = static_cast<std::int32_t>(keys_.size());
         const auto same = [this](std::int32_t a, std::int32_t b) {
-            return entries_[a].key.high == entries_[b].key.high && entries_[a].key.low == entries_[b].key.low;
+            return keys_[a].high == keys_[b].high && keys_[a].low == keys_[b].low;
         };
         return range.begin >= 0 && range.end <= size && range.begin < range.end &&
                (range.begin == 0 || !same(range.begin - 1, range.begin)) &&
                (range.end == size || !same(range.end - 1, range.end));
     }
 
-    struct Entry {
-        Key key;
-        const unsigned char* record;
-    };
-
   private:
     int length_ = 0;
-    std::vector<Entry> entries_;
+    // Position by position: the key of a record, and the record.
+    std::vector<Key> keys_;
+    std::vector<const unsigned char*> records_;
 };

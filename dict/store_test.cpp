@@ -380,6 +380,11 @@ TEST_F(STORE_TEST, NarrowingFindsTheWordsWithinTheBound)
          {"aabb", "ddcc", "abdd", "aaab"},
          {"abcd", "dcba", "bbcc", "abcd", "cadb", "aabb", "ddcc", "abdd"}},
         {"abcdewxyz", {"zzxy", "qrst"}, {"wxyz", "abcd", "dcba", "abcd", "abce", "cadb"}},
+        // A bound of every letter: bytes other than a to z, stored with
+        // their own sums, are still ruled out by the bytes alone.
+        {"abcdefghijklmnopqrstuvwxyz",
+         {"ab{c", "Abcd", "`bcd"},
+         {"wxyz", "abcd", "dcba", "abcd", "abce", "cadb"}},
         {"efgh", {}, {}},
     };
     for (const NarrowingCase& c : cases) {
@@ -402,23 +407,32 @@ TEST_F(STORE_TEST, NarrowingFindsTheWordsWithinTheBound)
         }
         check_narrowing(words, 0, kept, 4);
 
-        // Targets within the bound find their words as before, after the
-        // narrowing that leads to their letters, which the store may take
-        // as the place to look.
-        for (const std::string& target : c.kept) {
-            SCOPED_TRACE(target);
+        // Targets within the bound find their words as before, whatever
+        // the store handed out last, which it may take as the place to look:
+        // the single signature of their letters, that of other letters, or a
+        // narrowing after their own.
+        const auto hand_out_signature = [&](const std::string& word) {
             WordRange own = words;
-            const LetterCounts counts = letter_counts(target);
+            const LetterCounts counts = letter_counts(word);
             for (int letter = 0; letter < ALPHABET_SIZE; ++letter)
                 own = narrow_words(own, letter, counts[letter]);
             LetterCounts single{};
             EXPECT_EQ(STORE_TELLS, single_signature(own, single));
+        };
+        for (const std::string& target : c.kept) {
             std::vector<std::string> expected;
             for (const std::string& word : c.kept) {
                 if (letter_counts(word) == letter_counts(target))
                     expected.push_back(word);
             }
-            EXPECT_EQ(expected, matches_of(target));
+            for (const std::string& before : c.kept) {
+                SCOPED_TRACE(target + " after " + before);
+                hand_out_signature(before);
+                EXPECT_EQ(expected, matches_of(target));
+                hand_out_signature(target);
+                narrow_words(words, 0, letter_counts(target)[0] + 1);
+                EXPECT_EQ(expected, matches_of(target));
+            }
         }
     }
 }
