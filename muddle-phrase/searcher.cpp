@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ class DeadEndCode {
     std::array<std::uint64_t, 32> weight_{};
 };
 
+// Steps whose shared dead ends are asked for at once.
+constexpr int AHEAD = 16;
+
 // The ranks of up to SIZE words in ascending order, INT_MAX past them. A
 // rank is slotted in by a fixed sequence of comparisons, not a search for
 // its place, so that lines of words in any order cost the same.
@@ -102,6 +106,7 @@ class Searcher {
   private:
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
+    bool last_two(const Packed& rest, int lane, int from, int to, int depth);
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
@@ -162,6 +167,12 @@ class Searcher {
     std::shared_ptr<BestLines> best_; // null but for --best
     std::uint64_t position_ = 0;      // of the next line within the part, for --best
     AnagramCount part_lines_ = 0;     // lines of the part so far, with a limit
+    // The pair filter, once this thread's scans for the last two words
+    // have passed over more than pair_filter_after_ signatures: a search
+    // that small would not pay for making it.
+    SearchShared& shared_;
+    const PairFilter* pair_filter_ = nullptr;
+    long scanned_ = 0, pair_filter_after_ = 0;
 };
 
 } // namespace
@@ -214,6 +225,11 @@ bool SharedDeadEnds::has(std::uint64_t code) const
             return false;
     }
     return false;
+}
+
+const std::uint64_t* SharedDeadEnds::line(std::uint64_t code) const
+{
+    return slots_ + line_of(code);
 }
 
 void SharedDeadEnds::add(std::uint64_t code)
@@ -281,8 +297,9 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       spelled_(shared.spelled), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
       codes_(shared.codes), coded_(shared.coded.get()), signature_parts_(shared.signature_parts.data()),
-      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr)
+      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
 {
+    pair_filter_after_ = 2 * static_cast<long>(ix.letters.size());
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
         const int first = ix.bucket_start[static_cast<std::size_t>(lane)];
         if (first < ix.bucket_start[static_cast<std::size_t>(lane) + 1])
@@ -381,8 +398,26 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     const int shortest = std::min(count - (words - 1) * beyond, (count + words - 1) / words);
     const int from = std::max(lowest, ix_.first_at_most(lane, longest));
     const int to = std::min(below, ix_.first_at_most(lane, shortest - 1));
+    if (words == 2 && pair_filter_ == nullptr && to > from && (scanned_ += to - from) > pair_filter_after_) {
+        std::call_once(shared_.pair_filter_once,
+                       [&] { shared_.pair_filter = std::make_unique<PairFilter>(ix_); });
+        pair_filter_ = shared_.pair_filter.get();
+    }
+    if (words == 2 && pair_filter_ != nullptr)
+        return last_two(rest, lane, from, to, depth);
     bool found = false;
     for (int s = from; s < to && !stopped_; ++s) {
+        if ((s - from) % AHEAD == 0 && shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
+            // The shared dead ends that the next steps look up come from
+            // memory while the search goes on with these.
+            for (int t = s; t < std::min(to, s + AHEAD); ++t) {
+                if (!contains(rest, ix_.letters[t]))
+                    continue;
+                const Packed next = minus(rest, ix_.letters[t]);
+                if (rarest_lane(next) != lane)
+                    __builtin_prefetch(shared_dead_ends_->line(code_.of(next, words - 1)));
+            }
+        }
         const Packed& letters = ix_.letters[s];
         if (!contains(rest, letters))
             continue;
@@ -420,6 +455,71 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
         else if (!stopped_)
             dead_ends_.add(key);
     }
+    return found;
+}
+
+// The anagrams of `rest` in two words, the first of bucket `lane` at an
+// index of [from, to): where the search spends most of its time. A
+// signature passes on only if it may fit, told by the rows of the pair
+// filter for the letters that `rest` has not, 64 signatures at once, and
+// only if what it leaves may be a signature, told by the filter's hashes
+// for a stretch of signatures at once, without a mispredicted branch.
+bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int depth)
+{
+    if (from >= to)
+        return false;
+    constexpr int STRETCH = 256;
+    int kept[STRETCH + 64];
+    const PairFilter& filter = *pair_filter_;
+    const std::uint64_t* rows[64];
+    int row_count = 0;
+    for (std::uint64_t absent = ~held_bits(rest) & filter.bucket_bits(lane); absent != 0;
+         absent &= absent - 1)
+        rows[row_count++] = filter.holding(__builtin_ctzll(absent));
+    const std::uint64_t hash = linear_hash(rest);
+    const std::uint64_t* hashes = filter.hashes();
+    bool found = false;
+    // Tests the signatures kept[0..may).
+    const auto check = [&](int may) {
+        for (int k = 0; k < may; ++k) {
+            const int s = kept[k];
+            const Packed& letters = ix_.letters[s];
+            if (!contains(rest, letters))
+                continue;
+            const int t = ix_.find(minus(rest, letters));
+            if (t < s)
+                continue;
+            path_[depth] = s;
+            path_[depth + 1] = t;
+            emit(depth + 2);
+            found = true;
+            if (stopped_)
+                return;
+        }
+    };
+    const int first_word = from / 64, last_word = (to - 1) / 64;
+    int may = 0;
+    for (int w = first_word; w <= last_word && !stopped_; ++w) {
+        std::uint64_t cannot = 0;
+        for (int k = 0; k < row_count; ++k)
+            cannot |= rows[k][w];
+        std::uint64_t may_fit = ~cannot;
+        if (w == first_word)
+            may_fit &= ~std::uint64_t{0} << (from % 64);
+        if (w == last_word)
+            may_fit &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
+        for (; may_fit != 0; may_fit &= may_fit - 1) {
+            const int s = w * 64 + __builtin_ctzll(may_fit);
+            kept[may] = s;
+            may += filter.may_be_signature(hash - hashes[s]);
+        }
+        if (may >= STRETCH) {
+            check(may);
+            may = 0;
+        }
+    }
+    if (!stopped_)
+        check(may);
     return found;
 }
 

@@ -3,11 +3,13 @@
 #include "best.h"
 #include "index.h"
 #include "output.h"
+#include "pair_filter.h"
 #include "parts.h"
 #include "remainders.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Dead ends met by all the threads of a search, each a number that stands
@@ -28,6 +30,8 @@ class SharedDeadEnds {
     bool usable() const { return slots_ != nullptr; }
     bool has(std::uint64_t code) const;
     void add(std::uint64_t code);
+    // The slots that may hold `code`, to be asked for ahead.
+    const std::uint64_t* line(std::uint64_t code) const;
 
   private:
     std::uint64_t* slots_ = nullptr;
@@ -53,6 +57,10 @@ struct SearchShared {
     // With coded: the letters_part() of each signature.
     std::vector<std::uint64_t> signature_parts;
     SharedDeadEnds dead_ends; // listing only
+    // Listing only: made by the first thread whose search for the last two
+    // words of lines is large enough to pay for it.
+    std::once_flag pair_filter_once;
+    std::unique_ptr<PairFilter> pair_filter;
 };
 
 // One thread's search: a runner of parts that turns each multiset of
