@@ -36,53 +36,106 @@ bool add_prefixes(const Index& ix, const Packed& rest, int count, int lowest, Pr
     return true;
 }
 
+// The letters that `prefix` leaves, `count` of them, and the signatures at
+// index [from, to) that its next step may take, as far as the bounds of the
+// index tell; none if it takes no step.
+void next_step_range(const Index& ix, const Packed& letters, int letter_count, const Prefix& prefix,
+                     Packed& rest, int& from, int& to)
+{
+    from = to = 0;
+    const int words = prefix.words - prefix.steps;
+    if (words < 2)
+        return;
+    rest = letters;
+    int count = letter_count;
+    for (int i = 0; i < prefix.steps; ++i) {
+        rest = minus(rest, ix.letters[prefix.picks[i]]);
+        count -= ix.length[prefix.picks[i]];
+    }
+    const int lane = rarest_lane(rest);
+    const int longest = count - (words - 1) * ix.shortest;
+    const int shortest = count - (words - 1) * ix.longest;
+    from = std::max(prefix.from, ix.first_at_most(lane, longest));
+    to = std::min(prefix.below, ix.first_at_most(lane, shortest - 1));
+}
+
+// Visits each of `prefixes` with one more step, taken as the search takes
+// it, as visit(prefix, signature of the step), until `visit` returns false;
+// returns whether it never did.
+template <typename Visit> bool each_step_further(const Index& ix, const Packed& letters, int letter_count,
+                                                 const std::vector<Prefix>& prefixes, Visit&& visit)
+{
+    for (const Prefix& prefix : prefixes) {
+        Packed rest;
+        int from, to;
+        next_step_range(ix, letters, letter_count, prefix, rest, from, to);
+        for (int s = from; s < to; ++s) {
+            if (contains(rest, ix.letters[s]) && !visit(prefix, s))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Each of `prefixes` with one more step, in `longer`, unless they would be
+// more than `most`: false then. They are counted before any is made, as
+// listing too many to throw them away takes longer than a short search.
+bool extend_prefixes(const Index& ix, const Packed& letters, int letter_count,
+                     const std::vector<Prefix>& prefixes, std::size_t most, std::vector<Prefix>& longer)
+{
+    std::size_t count = 0;
+    if (!each_step_further(ix, letters, letter_count, prefixes,
+                           [&](const Prefix&, int) { return ++count <= most; }))
+        return false;
+    longer.reserve(count);
+    each_step_further(ix, letters, letter_count, prefixes, [&](const Prefix& prefix, int s) {
+        Prefix next = prefix;
+        next.picks[next.steps++] = s;
+        next.from = s;
+        longer.push_back(next);
+        return true;
+    });
+    return true;
+}
+
 // Cuts the prefixes whose next step is a choice among many signatures into
 // prefixes that each take a stretch of them, so that there are about
 // `pieces` more in all: the stretches are of one width, in index, across
 // the prefixes, and a prefix with many signatures to choose from, often
-// much beneath it, is cut the most.
+// much beneath it, is cut the most. They go to the end of `cut`.
 void cut_stretches(const Index& ix, const Packed& letters, int letter_count, std::size_t pieces,
-                   std::vector<Prefix>& prefixes)
+                   const std::vector<Prefix>& prefixes, std::vector<Prefix>& cut)
 {
-    std::vector<Prefix> cut;
-    std::size_t width = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (Prefix& prefix : prefixes) {
-            int from = 0, to = 0;
-            const int words = prefix.words - prefix.steps;
-            if (words >= 2) {
-                Packed rest = letters;
-                int count = letter_count;
-                for (int i = 0; i < prefix.steps; ++i) {
-                    rest = minus(rest, ix.letters[prefix.picks[i]]);
-                    count -= ix.length[prefix.picks[i]];
-                }
-                const int lane = rarest_lane(rest);
-                const int longest = count - (words - 1) * ix.shortest;
-                const int shortest = count - (words - 1) * ix.longest;
-                from = std::max(prefix.from, ix.first_at_most(lane, longest));
-                to = std::min(prefix.below, ix.first_at_most(lane, shortest - 1));
-            }
-            const std::size_t span = to > from ? static_cast<std::size_t>(to - from) : 0;
-            if (pass == 0) {
-                width += span;
-                continue;
-            }
-            if (span <= width) {
-                cut.push_back(prefix);
-                continue;
-            }
-            for (int at = from; at < to; at += static_cast<int>(width)) {
-                Prefix stretch = prefix;
-                stretch.from = at;
-                stretch.below =
-                    static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(to), at + width));
-                cut.push_back(stretch);
-            }
+    const auto each_range = [&](auto&& visit) {
+        for (const Prefix& prefix : prefixes) {
+            Packed rest;
+            int from, to;
+            next_step_range(ix, letters, letter_count, prefix, rest, from, to);
+            visit(prefix, from, to, to > from ? static_cast<std::size_t>(to - from) : 0);
         }
-        width = std::max<std::size_t>(1, (width + pieces - 1) / pieces);
-    }
-    prefixes.swap(cut);
+    };
+    std::size_t width = 0;
+    each_range([&](const Prefix&, int, int, std::size_t span) { width += span; });
+    width = std::max<std::size_t>(1, (width + pieces - 1) / pieces);
+    // Made at their size: the pages of a list grown by copies cost more
+    // than the cut itself.
+    std::size_t count = 0;
+    each_range([&](const Prefix&, int, int, std::size_t span) {
+        count += span <= width ? 1 : (span + width - 1) / width;
+    });
+    cut.reserve(cut.size() + count);
+    each_range([&](const Prefix& prefix, int from, int to, std::size_t span) {
+        if (span <= width) {
+            cut.push_back(prefix);
+            return;
+        }
+        for (int at = from; at < to; at += static_cast<int>(width)) {
+            Prefix stretch = prefix;
+            stretch.from = at;
+            stretch.below = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(to), at + width));
+            cut.push_back(stretch);
+        }
+    });
 }
 
 // `fine`: set when some prefixes could not be cut after enough steps
@@ -108,20 +161,19 @@ std::vector<Prefix> prefixes_of(const Index& ix, const Packed& letters, int lett
              threads > 1 && steps <= std::min(words - 2, MOST_STEPS) && of_words.size() < 1024 * threads;
              ++steps) {
             deeper.clear();
-            Prefix prefix{words, 0, {}};
-            // Listing prefixes by the hundred thousand takes longer than a
-            // short search itself; past a few per part, stretches cut finer.
-            enough = add_prefixes(ix, letters, letter_count, 0, prefix, steps, deeper,
-                                  std::min(most_prefixes, 1024 * threads));
+            // Past a few prefixes per part, stretches cut finer.
+            enough = extend_prefixes(ix, letters, letter_count, of_words,
+                                     std::min(most_prefixes, 1024 * threads), deeper);
             if (!enough)
                 break;
             of_words.swap(deeper);
         }
         if (!enough) {
-            cut_stretches(ix, letters, letter_count, 1024 * threads, of_words);
+            cut_stretches(ix, letters, letter_count, 1024 * threads, of_words, prefixes);
             fine = true;
+        } else {
+            prefixes.insert(prefixes.end(), of_words.begin(), of_words.end());
         }
-        prefixes.insert(prefixes.end(), of_words.begin(), of_words.end());
     }
     return prefixes;
 }
