@@ -46,8 +46,11 @@ void run_search(const PhraseSearch& search)
     }
     const int most_words = search.max_words - static_cast<int>(search.contain.size());
     const Packed letters = ix.pack(search.letters);
-    const Parts parts =
-        cut_parts(ix, letters, letter_count, most_words, static_cast<std::size_t>(search.threads));
+    // The fine cut that many threads need to keep a large output moving
+    // costs a millisecond, more than a search for a few lines gains by it.
+    const bool few_lines = search.limit >= 0 && search.limit < 1024;
+    const Parts parts = cut_parts(ix, letters, letter_count, most_words,
+                                  few_lines ? 1 : static_cast<std::size_t>(search.threads));
     std::unique_ptr<Progress> progress;
     if (search.show_progress)
         progress = std::make_unique<Progress>(parts.part_words);
