@@ -583,6 +583,7 @@ static std::shared_ptr<PickedSignatures> pick_signatures(std::shared_ptr<const S
     picked->lengths.resize(kept);
     picked->counts.resize(kept);
     picked->file_words = file->words();
+    picked->file = std::move(file);
     return picked;
 }
 

@@ -9,6 +9,8 @@
 #include "dict/dictionary.h"
 #include "packed.h"
 
+class SignatureFile;
+
 // Which words a search may use: those of min_length to max_length letters
 // that `letters` and `blanks` blanks (each any one letter) can spell, of
 // level `max_level` or less, but for those of `exclude`.
@@ -25,6 +27,8 @@ struct WordBound {
 // that a search may use, each with the words of it that the bound lets
 // through, in the order of the file: longest first.
 struct PickedSignatures {
+    // The file they were picked from, still mapped: the search lets it go.
+    std::shared_ptr<const SignatureFile> file;
     // Per signature, its letters in alphabetical lanes: taken by the index
     // (build_index()), which lets go of the other lists but `letters`.
     std::vector<Packed> counts;
