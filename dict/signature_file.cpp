@@ -475,6 +475,24 @@ bool SignatureFile::signature_word(std::uint32_t i, std::uint32_t& word) const
     return word < word_count_;
 }
 
+void SignatureFile::prefetch_words(std::uint32_t s, int length) const
+{
+    std::uint32_t first = 0, end = 0;
+    if (bytes_ == nullptr || length < 1 || length > MAX_DICTIONARY_LENGTH || !word_span(s, first, end))
+        return;
+    const std::uint32_t of_length = u32(word_from_, 64 - static_cast<std::size_t>(length));
+    for (std::uint32_t i = first; i < end && i - first < 4; ++i) {
+        std::uint32_t w = 0;
+        if (!signature_word(i, w) || w < of_length)
+            return;
+        __builtin_prefetch(bytes_ + word_level_ + 4 * std::size_t{w});
+        const std::size_t text =
+            text_from_[length] + std::size_t{w - of_length} * static_cast<std::size_t>(length);
+        if (text < size_)
+            __builtin_prefetch(bytes_ + text);
+    }
+}
+
 bool SignatureFile::append_word(std::uint32_t w, int length, std::string& into) const
 {
     if (length < 1 || length > MAX_DICTIONARY_LENGTH)

@@ -127,6 +127,10 @@ class SignatureFile {
     // word's.
     bool signature_word(std::uint32_t i, std::uint32_t& word) const;
     std::uint32_t word_level(std::uint32_t w) const { return u32(word_level_, w); }
+    // Asks for the levels and letters of the words of signature `s`, of
+    // `length` letters, to come from memory, for a read of them soon: they
+    // lie far apart in the file. Changes nothing.
+    void prefetch_words(std::uint32_t s, int length) const;
     // Appends the letters of word `w`, of `length` letters, to `into`;
     // false when it is not of that length.
     bool append_word(std::uint32_t w, int length, std::string& into) const;

@@ -569,7 +569,12 @@ static std::shared_ptr<PickedSignatures> pick_signatures(std::shared_ptr<const S
     picked->word_start.reserve(signatures.size() + 1);
     picked->word_start.assign(1, 0);
     std::size_t kept = 0;
+    // The words of a signature a few ahead are asked for while these are
+    // read.
+    constexpr std::size_t AHEAD = 8;
     for (std::size_t i = 0; i < signatures.size() && !picking.broken; ++i) {
+        if (i + AHEAD < signatures.size())
+            file->prefetch_words(signatures[i + AHEAD], picked->lengths[i + AHEAD]);
         if (add_words(picking, signatures[i], picked->lengths[i], picked->counts[i].w, picked->numbers,
                       picked.get()) == 0)
             continue;
