@@ -314,6 +314,18 @@ WordRange narrow_words(WordRange range, int letter, std::int32_t count)
     return memory_store.last_range;
 }
 
+WordRange first_signature(WordRange range, LetterCounts& counts)
+{
+    MemoryStore& s = memory_store;
+    const WordRange run = s.index.first_signature(range, counts);
+    if (!is_empty(run)) {
+        s.last_range = run;
+        s.last_range_is_single = true;
+        s.last_counts = counts;
+    }
+    return run;
+}
+
 bool single_signature(WordRange range, LetterCounts& counts)
 {
     MemoryStore& s = memory_store;

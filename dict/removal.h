@@ -51,7 +51,8 @@ class LetterRemoval {
     template <typename Leaf> void visit(WordRange words, Leaf&& leaf)
     {
         mode_ = Mode::SKIPPING;
-        take(to_remove_, 0, words, leaf, ignore_leaves);
+        if (!visit_signatures(words, leaf))
+            take(to_remove_, 0, words, leaf, ignore_leaves);
     }
 
     // Goes through every leaf: visits those that may find a word in `words`
@@ -163,6 +164,44 @@ class LetterRemoval {
     std::size_t leaf_count_index(int position, std::int64_t to_remove) const
     {
         return static_cast<std::size_t>(position * (to_remove_ + 1) + to_remove);
+    }
+
+    // The leaves that find a word in `words` are the signatures of those
+    // words, which are all of `remaining_`'s letters less to_remove_ of them;
+    // where the store hands the signatures out in the order of the leaves,
+    // they are visited in turn, without the letter-by-letter descent. A
+    // signature that `remaining_` cannot make is passed over, as the descent
+    // would. Returns false, having visited nothing, when the store cannot
+    // tell.
+    template <typename Leaf> bool visit_signatures(WordRange words, Leaf& leaf)
+    {
+        if (is_empty(words))
+            return true;
+        LetterCounts kept;
+        WordRange run = first_signature(words, kept);
+        if (is_empty(run))
+            return false;
+        const LetterCounts whole = remaining_;
+        for (;;) {
+            if (can_make(kept)) {
+                remaining_ = kept;
+                leaf();
+                remaining_ = whole;
+            }
+            words.begin = run.end;
+            if (is_empty(words))
+                return true;
+            run = first_signature(words, kept);
+        }
+    }
+
+    bool can_make(const LetterCounts& kept) const
+    {
+        for (int i = 0; i < ALPHABET_SIZE; ++i) {
+            if (kept[i] < 0 || kept[i] > remaining_[i])
+                return false;
+        }
+        return true;
     }
 
     // When one signature alone agrees, its letters are the only leaf below

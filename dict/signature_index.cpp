@@ -236,18 +236,35 @@ SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange 
             static_cast<std::int32_t>(past - keys_.begin())};
 }
 
-bool SignatureIndex::single_signature(WordRange range, LetterCounts& counts) const
+// Stores the counts of `key` in `counts`.
+static void counts_of(const Key& key, LetterCounts& counts)
 {
-    if (range.begin >= range.end || !(keys_[range.begin] == keys_[range.end - 1]))
-        return false;
-    const Key& key = keys_[range.begin];
     std::uint64_t high = key.high;
     std::uint64_t low = key.low >> shift_of(ALPHABET_SIZE - 1);
     for (int letter = LETTERS_IN_HIGH - 1; letter >= 0; --letter, high >>= BITS_PER_LETTER)
         counts[letter] = static_cast<std::int32_t>(high & LARGEST_COUNT);
     for (int letter = ALPHABET_SIZE - 1; letter >= LETTERS_IN_HIGH; --letter, low >>= BITS_PER_LETTER)
         counts[letter] = static_cast<std::int32_t>(low & LARGEST_COUNT);
+}
+
+bool SignatureIndex::single_signature(WordRange range, LetterCounts& counts) const
+{
+    if (range.begin >= range.end || !(keys_[range.begin] == keys_[range.end - 1]))
+        return false;
+    counts_of(keys_[range.begin], counts);
     return true;
+}
+
+WordRange SignatureIndex::first_signature(WordRange range, LetterCounts& counts) const
+{
+    if (range.begin >= range.end)
+        return {range.begin, range.begin};
+    const Key& key = keys_[range.begin];
+    std::int32_t past = range.begin + 1;
+    while (past < range.end && keys_[past] == key)
+        ++past;
+    counts_of(key, counts);
+    return {range.begin, past};
 }
 
 WordRange SignatureIndex::narrow(WordRange range, int letter, std::int32_t count) const
