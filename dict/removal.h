@@ -177,31 +177,32 @@ class LetterRemoval {
     {
         if (is_empty(words))
             return true;
-        LetterCounts kept;
-        WordRange run = first_signature(words, kept);
+        const LetterCounts whole = remaining_;
+        // Each signature's letters are stored straight into remaining_.
+        WordRange run = first_signature(words, remaining_);
         if (is_empty(run))
             return false;
-        const LetterCounts whole = remaining_;
         for (;;) {
-            if (can_make(kept)) {
-                remaining_ = kept;
+            if (within(remaining_, whole))
                 leaf();
-                remaining_ = whole;
-            }
             words.begin = run.end;
             if (is_empty(words))
-                return true;
-            run = first_signature(words, kept);
+                break;
+            run = first_signature(words, remaining_);
         }
+        remaining_ = whole;
+        return true;
     }
 
-    bool can_make(const LetterCounts& kept) const
+    // True when no count is below 0 or above its bound. A count outside
+    // sets the sign bit; without branches, the compiler tests several
+    // counts at a time.
+    static bool within(const LetterCounts& counts, const LetterCounts& bound)
     {
-        for (int i = 0; i < ALPHABET_SIZE; ++i) {
-            if (kept[i] < 0 || kept[i] > remaining_[i])
-                return false;
-        }
-        return true;
+        std::int32_t signs = 0;
+        for (int i = 0; i < ALPHABET_SIZE; ++i)
+            signs |= counts[i] | (bound[i] - counts[i]);
+        return signs >= 0;
     }
 
     // When one signature alone agrees, its letters are the only leaf below
