@@ -25,7 +25,9 @@
 // Those words must hold no letter more often than `remaining` holds it, as
 // the words within target_bound do when the bound is the word's letters:
 // the letters that `remaining` lacks are passed over, and a single
-// signature is a leaf that `remaining` can make.
+// signature is a leaf that `remaining` can make. The leaves left are then
+// the words' own signatures, and a store that hands those out in order
+// (first_signature) spares the descent: its signatures are visited in turn.
 class LetterRemoval {
   public:
     LetterRemoval(LetterCounts& remaining, std::int64_t to_remove)
