@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -236,15 +237,28 @@ SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange 
             static_cast<std::int32_t>(past - keys_.begin())};
 }
 
-// Stores the counts of `key` in `counts`.
+// Per byte of a key, which holds the counts of two letters, the earlier in
+// its upper half: the two counts as they lie in memory in LetterCounts.
+static const std::array<std::array<std::int32_t, 2>, 256> BYTE_COUNTS = [] {
+    std::array<std::array<std::int32_t, 2>, 256> counts{};
+    for (int byte = 0; byte < 256; ++byte)
+        counts[byte] = {byte >> BITS_PER_LETTER, byte & LARGEST_COUNT};
+    return counts;
+}();
+
+// Stores the counts of `key` in `counts`, two letters at a time, from the
+// uppermost byte of each half down.
 static void counts_of(const Key& key, LetterCounts& counts)
 {
-    std::uint64_t high = key.high;
-    std::uint64_t low = key.low >> shift_of(ALPHABET_SIZE - 1);
-    for (int letter = LETTERS_IN_HIGH - 1; letter >= 0; --letter, high >>= BITS_PER_LETTER)
-        counts[letter] = static_cast<std::int32_t>(high & LARGEST_COUNT);
-    for (int letter = ALPHABET_SIZE - 1; letter >= LETTERS_IN_HIGH; --letter, low >>= BITS_PER_LETTER)
-        counts[letter] = static_cast<std::int32_t>(low & LARGEST_COUNT);
+    constexpr int BYTE_BITS = 8;
+    for (int pair = 0; pair < LETTERS_IN_HIGH / 2; ++pair) {
+        const auto byte = static_cast<unsigned char>(key.high >> (56 - BYTE_BITS * pair));
+        std::memcpy(&counts[2 * pair], BYTE_COUNTS[byte].data(), sizeof BYTE_COUNTS[byte]);
+    }
+    for (int pair = 0; pair < (ALPHABET_SIZE - LETTERS_IN_HIGH) / 2; ++pair) {
+        const auto byte = static_cast<unsigned char>(key.low >> (56 - BYTE_BITS * pair));
+        std::memcpy(&counts[LETTERS_IN_HIGH + 2 * pair], BYTE_COUNTS[byte].data(), sizeof BYTE_COUNTS[byte]);
+    }
 }
 
 bool SignatureIndex::single_signature(WordRange range, LetterCounts& counts) const
