@@ -96,6 +96,25 @@ static constexpr std::array<std::array<std::uint64_t, LARGEST_COUNT + 1>, ALPHAB
 
 static_assert(SignatureIndex::LONGEST_RECORD <= LARGEST_COUNT, "a record's letters add up within a count");
 
+constexpr int LETTER_PAIRS = ALPHABET_SIZE / 2;
+
+// The terms of rank_of() two letters at a time: by pair of letters and by
+// the byte that holds, for each of the two, the number of a record's
+// letters from it on, the earlier letter's in the upper half. Added up
+// modulo 2^64, they give the rank, as the first letter's term is added and
+// the others taken away.
+static constexpr std::array<std::array<std::uint64_t, 256>, LETTER_PAIRS> PAIR_TERMS = [] {
+    std::array<std::array<std::uint64_t, 256>, LETTER_PAIRS> terms{};
+    for (int pair = 0; pair < LETTER_PAIRS; ++pair) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::uint64_t first = RANK_TERMS[2 * pair][byte >> BITS_PER_LETTER];
+            const std::uint64_t second = RANK_TERMS[2 * pair + 1][byte & LARGEST_COUNT];
+            terms[pair][byte] = (pair == 0 ? first : 0 - first) - second;
+        }
+    }
+    return terms;
+}();
+
 // The place of a key of n letters among the keys of all multisets of n
 // letters, in the order of the index: the number of keys below it. Counting
 // them letter by letter and adding up telescopes into one term per letter,
@@ -110,11 +129,12 @@ static std::uint64_t rank_of(const Key& key)
     const std::uint64_t low_from = key.low * EVERY_COUNT;
     const std::uint64_t high_from =
         key.high * EVERY_COUNT + (low_from >> shift_of(LETTERS_IN_HIGH)) * EVERY_COUNT;
-    std::uint64_t rank = RANK_TERMS[0][high_from >> shift_of(0)];
-    for (int letter = 1; letter < LETTERS_IN_HIGH; ++letter)
-        rank -= RANK_TERMS[letter][high_from >> shift_of(letter) & LARGEST_COUNT];
-    for (int letter = LETTERS_IN_HIGH; letter < ALPHABET_SIZE; ++letter)
-        rank -= RANK_TERMS[letter][low_from >> shift_of(letter) & LARGEST_COUNT];
+    constexpr int BYTE_BITS = 8;
+    std::uint64_t rank = 0;
+    for (int pair = 0; pair < LETTERS_IN_HIGH / 2; ++pair)
+        rank += PAIR_TERMS[pair][high_from >> (56 - BYTE_BITS * pair) & 0xff];
+    for (int pair = LETTERS_IN_HIGH / 2; pair < LETTER_PAIRS; ++pair)
+        rank += PAIR_TERMS[pair][low_from >> (56 - BYTE_BITS * (pair - LETTERS_IN_HIGH / 2)) & 0xff];
     return rank;
 }
 
