@@ -147,19 +147,40 @@ void SignatureIndex::start(int length, std::size_t records)
     records_.reserve(records);
 }
 
+// The key of each of `count` records of LENGTH letters, stored at `keys`:
+// with the length known to the compiler, the loop over the letters is
+// unrolled.
+template <int LENGTH> static void keys_of(const unsigned char* records, int count, Key* keys)
+{
+    for (const unsigned char* record = records; count > 0; --count, record += LENGTH + RECORD_HEADER_BYTES) {
+        Key key = {0, 0};
+        for (int i = RECORD_HEADER_BYTES; i < LENGTH + RECORD_HEADER_BYTES; ++i) {
+            key.high += LETTER_KEYS[record[i] - 'a'].high;
+            key.low += LETTER_KEYS[record[i] - 'a'].low;
+        }
+        *keys++ = key;
+    }
+}
+
+template <std::size_t... LENGTHS>
+static constexpr std::array<void (*)(const unsigned char*, int, Key*), sizeof...(LENGTHS)>
+keys_of_lengths(std::index_sequence<LENGTHS...>)
+{
+    return {keys_of<static_cast<int>(LENGTHS)>...};
+}
+
+// keys_of() by length, from 0 to LONGEST_RECORD.
+static constexpr auto KEYS_OF =
+    keys_of_lengths(std::make_index_sequence<SignatureIndex::LONGEST_RECORD + 1>());
+
 void SignatureIndex::add(const unsigned char* records, int count)
 {
+    const std::size_t first = keys_.size();
+    keys_.resize(first + static_cast<std::size_t>(count));
+    KEYS_OF[static_cast<std::size_t>(length_)](records, count, keys_.data() + first);
     const int record_size = length_ + RECORD_HEADER_BYTES;
-    for (const unsigned char* record = records; count > 0; --count, record += record_size) {
-        Key key = {0, 0};
-        for (const unsigned char* letter = record + RECORD_HEADER_BYTES; letter != record + record_size;
-             ++letter) {
-            key.high += LETTER_KEYS[*letter - 'a'].high;
-            key.low += LETTER_KEYS[*letter - 'a'].low;
-        }
-        keys_.push_back(key);
+    for (const unsigned char* record = records; count > 0; --count, record += record_size)
         records_.push_back(record);
-    }
 }
 
 // Sorts `size` positions, `from` holding each once, by their ranks, a byte
