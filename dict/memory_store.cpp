@@ -161,29 +161,29 @@ class RecordFilter {
     // Most records hold some letter that the bound lacks: an OR over the
     // letters, without branches, rules them out. Testing the first letter
     // on its own comes first: in a sorted list it rules out whole runs of
-    // records, and the branch is then rarely mispredicted.
+    // records, and the branch is then rarely mispredicted. The same pass
+    // adds up the letters' bits and bytes for the tests that follow.
     bool may_match(const unsigned char* record, int length) const
     {
         const unsigned char* letters = record + RECORD_HEADER_BYTES;
         if ((LETTER_BITS[letters[0]] & ~bound_letters_) != 0)
             return false;
         std::uint32_t seen = 0;
-        for (int i = 1; i < length; ++i)
-            seen |= LETTER_BITS[letters[i]];
+        std::uint32_t added = 0; // no carry out: NOT_A_LETTER times a length
+        unsigned sum = 0;
+        for (int i = 0; i < length; ++i) {
+            const std::uint32_t bit = LETTER_BITS[letters[i]];
+            seen |= bit;
+            added += bit;
+            sum += letters[i];
+        }
         if ((seen & ~bound_letters_) != 0)
             return false;
         // Of the others, a record that repeats a letter is ruled out if the
         // bound holds each of its letters once, and otherwise has its
         // letters counted; one whose letters all differ needs nothing
-        // counted. Adding up the letters' bits tells: a repeated bit
+        // counted. The sum of the letters' bits tells: a repeated bit
         // carries.
-        std::uint32_t added = 0;
-        unsigned sum = 0;
-        for (int i = 0; i < length; ++i) {
-            added += std::uint32_t{1} << (letters[i] - 'a');
-            sum += letters[i];
-        }
-        seen |= LETTER_BITS[letters[0]];
         if (added != seen && ((seen & ~single_letters_) == 0 || !within_bound(letters, length)))
             return false;
         return record_letter_sum(record) ==
@@ -312,6 +312,18 @@ WordRange narrow_words(WordRange range, int letter, std::int32_t count)
     memory_store.last_range = memory_store.index.narrow(range, letter, count);
     memory_store.last_range_is_single = false;
     return memory_store.last_range;
+}
+
+WordRange first_signature(WordRange range, LetterCounts& counts)
+{
+    MemoryStore& s = memory_store;
+    const WordRange run = s.index.first_signature(range, counts);
+    if (!is_empty(run)) {
+        s.last_range = run;
+        s.last_range_is_single = true;
+        s.last_counts = counts;
+    }
+    return run;
 }
 
 bool single_signature(WordRange range, LetterCounts& counts)

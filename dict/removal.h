@@ -25,7 +25,9 @@
 // Those words must hold no letter more often than `remaining` holds it, as
 // the words within target_bound do when the bound is the word's letters:
 // the letters that `remaining` lacks are passed over, and a single
-// signature is a leaf that `remaining` can make.
+// signature is a leaf that `remaining` can make. The leaves left are then
+// the words' own signatures, and a store that hands those out in order
+// (first_signature) spares the descent: its signatures are visited in turn.
 class LetterRemoval {
   public:
     LetterRemoval(LetterCounts& remaining, std::int64_t to_remove)
@@ -51,7 +53,8 @@ class LetterRemoval {
     template <typename Leaf> void visit(WordRange words, Leaf&& leaf)
     {
         mode_ = Mode::SKIPPING;
-        take(to_remove_, 0, words, leaf, ignore_leaves);
+        if (!visit_signatures(words, leaf))
+            take(to_remove_, 0, words, leaf, ignore_leaves);
     }
 
     // Goes through every leaf: visits those that may find a word in `words`
@@ -163,6 +166,45 @@ class LetterRemoval {
     std::size_t leaf_count_index(int position, std::int64_t to_remove) const
     {
         return static_cast<std::size_t>(position * (to_remove_ + 1) + to_remove);
+    }
+
+    // The leaves that find a word in `words` are the signatures of those
+    // words, which are all of `remaining_`'s letters less to_remove_ of them;
+    // where the store hands the signatures out in the order of the leaves,
+    // they are visited in turn, without the letter-by-letter descent. A
+    // signature that `remaining_` cannot make is passed over, as the descent
+    // would. Returns false, having visited nothing, when the store cannot
+    // tell.
+    template <typename Leaf> bool visit_signatures(WordRange words, Leaf& leaf)
+    {
+        if (is_empty(words))
+            return true;
+        const LetterCounts whole = remaining_;
+        // Each signature's letters are stored straight into remaining_.
+        WordRange run = first_signature(words, remaining_);
+        if (is_empty(run))
+            return false;
+        for (;;) {
+            if (within(remaining_, whole))
+                leaf();
+            words.begin = run.end;
+            if (is_empty(words))
+                break;
+            run = first_signature(words, remaining_);
+        }
+        remaining_ = whole;
+        return true;
+    }
+
+    // True when no count is below 0 or above its bound. A count outside
+    // sets the sign bit; without branches, the compiler tests several
+    // counts at a time.
+    static bool within(const LetterCounts& counts, const LetterCounts& bound)
+    {
+        std::int32_t signs = 0;
+        for (int i = 0; i < ALPHABET_SIZE; ++i)
+            signs |= counts[i] | (bound[i] - counts[i]);
+        return signs >= 0;
     }
 
     // When one signature alone agrees, its letters are the only leaf below

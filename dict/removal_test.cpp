@@ -342,4 +342,21 @@ TEST(LetterRemoval, SkippingVisitMatchesAPlainEnumerationOnRandomCases)
     }
 }
 
+// Beside words of the word's own letters, a dictionary that no bound has
+// narrowed holds words with letters the word lacks or has too few of:
+// none of those is a leaf, wherever it lies among the signatures.
+TEST(LetterRemoval, SkippingVisitPassesOverWordsTheLettersCannotMake)
+{
+    TempDir dir;
+    ChangeDirectory in_dir(dir.path());
+    write_dictionary_file(dir.path(), DICT_NAMES[3], {"aab", "abc", "ace", "bcd", "bdd", "zzz", "cab"});
+    release_dictionary();
+    LetterCounts remaining = counts_of("abcd");
+    const LetterCounts whole = remaining;
+    std::vector<std::string> visited;
+    LetterRemoval(remaining, 1).visit(words_of_length(3), [&] { visited.push_back(kept_of(remaining)); });
+    EXPECT_EQ((std::vector<std::string>{"bcd", "abc"}), visited);
+    EXPECT_EQ(whole, remaining);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -95,6 +96,25 @@ static constexpr std::array<std::array<std::uint64_t, LARGEST_COUNT + 1>, ALPHAB
 
 static_assert(SignatureIndex::LONGEST_RECORD <= LARGEST_COUNT, "a record's letters add up within a count");
 
+constexpr int LETTER_PAIRS = ALPHABET_SIZE / 2;
+
+// The terms of rank_of() two letters at a time: by pair of letters and by
+// the byte that holds, for each of the two, the number of a record's
+// letters from it on, the earlier letter's in the upper half. Added up
+// modulo 2^64, they give the rank, as the first letter's term is added and
+// the others taken away.
+static constexpr std::array<std::array<std::uint64_t, 256>, LETTER_PAIRS> PAIR_TERMS = [] {
+    std::array<std::array<std::uint64_t, 256>, LETTER_PAIRS> terms{};
+    for (int pair = 0; pair < LETTER_PAIRS; ++pair) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::uint64_t first = RANK_TERMS[2 * pair][byte >> BITS_PER_LETTER];
+            const std::uint64_t second = RANK_TERMS[2 * pair + 1][byte & LARGEST_COUNT];
+            terms[pair][byte] = (pair == 0 ? first : 0 - first) - second;
+        }
+    }
+    return terms;
+}();
+
 // The place of a key of n letters among the keys of all multisets of n
 // letters, in the order of the index: the number of keys below it. Counting
 // them letter by letter and adding up telescopes into one term per letter,
@@ -109,11 +129,12 @@ static std::uint64_t rank_of(const Key& key)
     const std::uint64_t low_from = key.low * EVERY_COUNT;
     const std::uint64_t high_from =
         key.high * EVERY_COUNT + (low_from >> shift_of(LETTERS_IN_HIGH)) * EVERY_COUNT;
-    std::uint64_t rank = RANK_TERMS[0][high_from >> shift_of(0)];
-    for (int letter = 1; letter < LETTERS_IN_HIGH; ++letter)
-        rank -= RANK_TERMS[letter][high_from >> shift_of(letter) & LARGEST_COUNT];
-    for (int letter = LETTERS_IN_HIGH; letter < ALPHABET_SIZE; ++letter)
-        rank -= RANK_TERMS[letter][low_from >> shift_of(letter) & LARGEST_COUNT];
+    constexpr int BYTE_BITS = 8;
+    std::uint64_t rank = 0;
+    for (int pair = 0; pair < LETTERS_IN_HIGH / 2; ++pair)
+        rank += PAIR_TERMS[pair][high_from >> (56 - BYTE_BITS * pair) & 0xff];
+    for (int pair = LETTERS_IN_HIGH / 2; pair < LETTER_PAIRS; ++pair)
+        rank += PAIR_TERMS[pair][low_from >> (56 - BYTE_BITS * (pair - LETTERS_IN_HIGH / 2)) & 0xff];
     return rank;
 }
 
@@ -126,19 +147,40 @@ void SignatureIndex::start(int length, std::size_t records)
     records_.reserve(records);
 }
 
+// The key of each of `count` records of LENGTH letters, stored at `keys`:
+// with the length known to the compiler, the loop over the letters is
+// unrolled.
+template <int LENGTH> static void keys_of(const unsigned char* records, int count, Key* keys)
+{
+    for (const unsigned char* record = records; count > 0; --count, record += LENGTH + RECORD_HEADER_BYTES) {
+        Key key = {0, 0};
+        for (int i = RECORD_HEADER_BYTES; i < LENGTH + RECORD_HEADER_BYTES; ++i) {
+            key.high += LETTER_KEYS[record[i] - 'a'].high;
+            key.low += LETTER_KEYS[record[i] - 'a'].low;
+        }
+        *keys++ = key;
+    }
+}
+
+template <std::size_t... LENGTHS>
+static constexpr std::array<void (*)(const unsigned char*, int, Key*), sizeof...(LENGTHS)>
+keys_of_lengths(std::index_sequence<LENGTHS...>)
+{
+    return {keys_of<static_cast<int>(LENGTHS)>...};
+}
+
+// keys_of() by length, from 0 to LONGEST_RECORD.
+static constexpr auto KEYS_OF =
+    keys_of_lengths(std::make_index_sequence<SignatureIndex::LONGEST_RECORD + 1>());
+
 void SignatureIndex::add(const unsigned char* records, int count)
 {
+    const std::size_t first = keys_.size();
+    keys_.resize(first + static_cast<std::size_t>(count));
+    KEYS_OF[static_cast<std::size_t>(length_)](records, count, keys_.data() + first);
     const int record_size = length_ + RECORD_HEADER_BYTES;
-    for (const unsigned char* record = records; count > 0; --count, record += record_size) {
-        Key key = {0, 0};
-        for (const unsigned char* letter = record + RECORD_HEADER_BYTES; letter != record + record_size;
-             ++letter) {
-            key.high += LETTER_KEYS[*letter - 'a'].high;
-            key.low += LETTER_KEYS[*letter - 'a'].low;
-        }
-        keys_.push_back(key);
+    for (const unsigned char* record = records; count > 0; --count, record += record_size)
         records_.push_back(record);
-    }
 }
 
 // Sorts `size` positions, `from` holding each once, by their ranks, a byte
@@ -236,18 +278,48 @@ SignatureIndex::Span SignatureIndex::find(const LetterCounts& counts, WordRange 
             static_cast<std::int32_t>(past - keys_.begin())};
 }
 
+// Per byte of a key, which holds the counts of two letters, the earlier in
+// its upper half: the two counts as they lie in memory in LetterCounts.
+static const std::array<std::array<std::int32_t, 2>, 256> BYTE_COUNTS = [] {
+    std::array<std::array<std::int32_t, 2>, 256> counts{};
+    for (int byte = 0; byte < 256; ++byte)
+        counts[byte] = {byte >> BITS_PER_LETTER, byte & LARGEST_COUNT};
+    return counts;
+}();
+
+// Stores the counts of `key` in `counts`, two letters at a time, from the
+// uppermost byte of each half down.
+static void counts_of(const Key& key, LetterCounts& counts)
+{
+    constexpr int BYTE_BITS = 8;
+    for (int pair = 0; pair < LETTERS_IN_HIGH / 2; ++pair) {
+        const auto byte = static_cast<unsigned char>(key.high >> (56 - BYTE_BITS * pair));
+        std::memcpy(&counts[2 * pair], BYTE_COUNTS[byte].data(), sizeof BYTE_COUNTS[byte]);
+    }
+    for (int pair = 0; pair < (ALPHABET_SIZE - LETTERS_IN_HIGH) / 2; ++pair) {
+        const auto byte = static_cast<unsigned char>(key.low >> (56 - BYTE_BITS * pair));
+        std::memcpy(&counts[LETTERS_IN_HIGH + 2 * pair], BYTE_COUNTS[byte].data(), sizeof BYTE_COUNTS[byte]);
+    }
+}
+
 bool SignatureIndex::single_signature(WordRange range, LetterCounts& counts) const
 {
     if (range.begin >= range.end || !(keys_[range.begin] == keys_[range.end - 1]))
         return false;
-    const Key& key = keys_[range.begin];
-    std::uint64_t high = key.high;
-    std::uint64_t low = key.low >> shift_of(ALPHABET_SIZE - 1);
-    for (int letter = LETTERS_IN_HIGH - 1; letter >= 0; --letter, high >>= BITS_PER_LETTER)
-        counts[letter] = static_cast<std::int32_t>(high & LARGEST_COUNT);
-    for (int letter = ALPHABET_SIZE - 1; letter >= LETTERS_IN_HIGH; --letter, low >>= BITS_PER_LETTER)
-        counts[letter] = static_cast<std::int32_t>(low & LARGEST_COUNT);
+    counts_of(keys_[range.begin], counts);
     return true;
+}
+
+WordRange SignatureIndex::first_signature(WordRange range, LetterCounts& counts) const
+{
+    if (range.begin >= range.end)
+        return {range.begin, range.begin};
+    const Key& key = keys_[range.begin];
+    std::int32_t past = range.begin + 1;
+    while (past < range.end && keys_[past] == key)
+        ++past;
+    counts_of(key, counts);
+    return {range.begin, past};
 }
 
 WordRange SignatureIndex::narrow(WordRange range, int letter, std::int32_t count) const

@@ -55,6 +55,10 @@ class SignatureIndex {
     // are then stored in `counts`.
     bool single_signature(WordRange range, LetterCounts& counts) const;
 
+    // The records at the start of `range` whose key is that of its first
+    // record, whose counts are stored in `counts`; empty when `range` is.
+    WordRange first_signature(WordRange range, LetterCounts& counts) const;
+
     const unsigned char* record(std::int32_t position) const { return records_[position]; }
 
     // True when `range`, not empty, lies within the index and no signature

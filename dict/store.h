@@ -64,6 +64,15 @@ WordRange narrow_words(WordRange range, int letter, std::int32_t count);
 // then stored in `counts`.
 bool single_signature(WordRange range, LetterCounts& counts);
 
+// The words at the start of `range` that have the letters of its first
+// word, which are stored in `counts`: a range that begins where `range`
+// does. A store that tells keeps each signature's words together, the
+// signatures in the order in which the letter removal visits their leaves
+// (fewer copies of 'a' first, then of 'b', and so on), so that the words of
+// a range are a run of these. Empty when `range` is, or when the store
+// cannot tell.
+WordRange first_signature(WordRange range, LetterCounts& counts);
+
 // Gives up the current dictionary, so that the next selection opens its
 // file again, whatever its length.
 void release_dictionary();

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,35 @@ TEST_F(STORE_TEST, NarrowingFindsTheWordsWithinTheBound)
             EXPECT_FALSE(is_empty(words));
         }
         check_narrowing(words, 0, kept, 4);
+
+        // The signatures come in the order of the leaves, fewer a's first,
+        // then fewer b's, each with all its words; and a target of one's
+        // letters, asked for after it was handed out, finds its words.
+        std::map<LetterCounts, std::int32_t> signatures;
+        for (const LetterCounts& word : kept)
+            ++signatures[word];
+        WordRange rest = words;
+        for (const auto& [letters, words_of_letters] : signatures) {
+            LetterCounts counts{};
+            const WordRange run = first_signature(rest, counts);
+            if (!STORE_TELLS) {
+                EXPECT_TRUE(is_empty(run));
+                break;
+            }
+            ASSERT_EQ(rest.begin, run.begin);
+            ASSERT_EQ(words_of_letters, run.end - run.begin);
+            ASSERT_EQ(letters, counts);
+            std::vector<std::string> expected;
+            for (const std::string& word : c.kept) {
+                if (letter_counts(word) == letters)
+                    expected.push_back(word);
+            }
+            EXPECT_EQ(expected, matches_of(expected[0]));
+            rest.begin = run.end;
+        }
+        if (STORE_TELLS) {
+            EXPECT_TRUE(is_empty(rest));
+        }
 
         // Targets within the bound find their words as before, whatever
         // the store handed out last, which it may take as the place to look:

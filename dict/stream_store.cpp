@@ -100,3 +100,8 @@ bool single_signature(WordRange, LetterCounts&)
 {
     return false;
 }
+
+WordRange first_signature(WordRange range, LetterCounts&)
+{
+    return {range.begin, range.begin};
+}

@@ -155,6 +155,33 @@ void check_narrowing(int length, const LetterCounts& counts, bool some_word_matc
         FUZZ_CHECK(single == counts);
 }
 
+// Hands out the signatures of the words of `length` one after another: each
+// run begins where the rest does, their letters rise in the order of the
+// letter removal's leaves, and the first runs hold exactly the words that a
+// plain scan of their letters finds, as does a target of those letters.
+void check_signatures(const std::string& file, int length)
+{
+    constexpr int SCANNED_RUNS = 8; // a scan of the file for each costs too much
+    WordRange rest = words_of_length(length);
+    LetterCounts previous{};
+    for (int runs = 0; !is_empty(rest); ++runs) {
+        LetterCounts counts{};
+        const WordRange run = first_signature(rest, counts);
+        if (is_empty(run))
+            return; // a store that cannot tell
+        FUZZ_CHECK(run.begin == rest.begin && run.end <= rest.end);
+        FUZZ_CHECK(runs == 0 || previous < counts);
+        if (runs < SCANNED_RUNS) {
+            target_from_counts(counts, length);
+            const std::vector<std::string> expected = plain_scan(file, length, counts);
+            FUZZ_CHECK(static_cast<std::size_t>(run.end - run.begin) == expected.size());
+            FUZZ_CHECK(scan(length) == expected);
+        }
+        previous = counts;
+        rest.begin = run.end;
+    }
+}
+
 // Holds the store to the plain scan on one input.
 void check_store(const std::uint8_t* data, std::size_t size)
 {
@@ -182,6 +209,7 @@ void check_store(const std::uint8_t* data, std::size_t size)
         FUZZ_CHECK(scan(input.length) == expected);
         check_narrowing(input.length, counts, !expected.empty());
     }
+    check_signatures(input.file, input.length);
 }
 
 } // namespace

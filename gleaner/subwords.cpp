@@ -15,9 +15,12 @@ static int search_length;             // length of the words of this pass
 static void print_subwords()
 {
     target_from_counts(remaining_counts, search_length);
+    // A line is a dozen bytes: putc_unlocked stores each straight into
+    // stdio's buffer, where fwrite would cost more per call than the copy.
     while (const char* match = next_match()) {
-        std::fwrite(match, 1, static_cast<std::size_t>(search_length), stdout);
-        std::putchar('\n');
+        for (const char* letter = match; letter != match + search_length; ++letter)
+            putc_unlocked(*letter, stdout);
+        putc_unlocked('\n', stdout);
     }
 }
 
