@@ -1,5 +1,7 @@
 #include "searcher.h"
 
+#include "completions.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -76,6 +78,10 @@ class DeadEndCode {
 // Steps whose shared dead ends are asked for at once.
 constexpr int AHEAD = 16;
 
+// The items of the records being made, at most: a larger one would take
+// too much of the room of the records.
+constexpr std::size_t PENDING_ITEMS = Completions::ROOM / 8;
+
 // The ranks of up to SIZE words in ascending order, INT_MAX past them. A
 // rank is slotted in by a fixed sequence of comparisons, not a search for
 // its place, so that lines of words in any order cost the same.
@@ -106,6 +112,11 @@ class Searcher {
   private:
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
+    bool search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth);
+    bool search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest, int depth);
+    void replay(const Completions::Record& record, int depth);
+    void record_steps(int depth, std::uint32_t kind, const Completions::Record& record);
+    void fail_recordings();
     bool last_two(const Packed& rest, int lane, int from, int to, int depth);
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
@@ -150,6 +161,19 @@ class Searcher {
     const DeadEndCode code_;
     std::array<int, 32> bucket_longest_{}; // per lane: its longest signature's length, 0 if none
     SharedDeadEnds* shared_dead_ends_;     // once dead_ends_ is outgrown; null if none
+    // The records of remainders searched, those being made (innermost
+    // last, each of the remainder searched from path_[depth] on, its
+    // items from pending_[start] on), and how deep the replays are now:
+    // a line replayed is not recorded again.
+    struct Recording {
+        int depth;
+        std::size_t start;
+        bool failed;
+    };
+    Completions completions_;
+    std::vector<Recording> recordings_;
+    std::vector<std::uint32_t> pending_;
+    int replaying_ = 0;
     // Counting only: one is null.
     const RemainderCode& codes_;
     CodedCounts* coded_;
@@ -437,25 +461,124 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
             found |= search(next, next_count, words - 1, s, depth + 1);
             continue;
         }
-        if (shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
-            const std::uint64_t code = code_.of(next, words - 1);
-            if (shared_dead_ends_->has(code))
-                continue;
-            if (search(next, next_count, words - 1, s, depth + 1))
-                found = true;
-            else if (!stopped_)
-                shared_dead_ends_->add(code);
-            continue;
-        }
-        const Packed key = DeadEnds::key(next, words - 1);
-        if (dead_ends_.has(key))
-            continue;
-        if (search(next, next_count, words - 1, s, depth + 1))
-            found = true;
-        else if (!stopped_)
-            dead_ends_.add(key);
+        found |= search_new_bucket(next, next_count, words - 1, s, depth + 1);
     }
     return found;
+}
+
+// As search(), for a remainder whose first step starts a new bucket, so
+// that no index bound applies: its lines are replayed if it was searched
+// before, and it is not searched if it is known to have none.
+bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth)
+{
+    const Packed key = Completions::key(rest, words);
+    Completions::Record record;
+    if (completions_.find(key, record)) {
+        record_steps(depth, Completions::REFERENCE, record);
+        replay(record, depth);
+        return true;
+    }
+    if (shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
+        const std::uint64_t code = code_.of(rest, words);
+        if (shared_dead_ends_->has(code))
+            return false;
+        if (search_recorded(key, rest, count, words, lowest, depth))
+            return true;
+        if (!stopped_)
+            shared_dead_ends_->add(code);
+        return false;
+    }
+    const Packed dead_key = DeadEnds::key(rest, words);
+    if (dead_ends_.has(dead_key))
+        return false;
+    if (search_recorded(key, rest, count, words, lowest, depth))
+        return true;
+    if (!stopped_)
+        dead_ends_.add(dead_key);
+    return false;
+}
+
+// search() from path_[depth] on, the lines found kept as the record of
+// `key` if they fit.
+bool Searcher::search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest,
+                               int depth)
+{
+    // Records may refer to any other record until the outermost is made.
+    if (recordings_.empty() && completions_.full())
+        completions_.clear();
+    recordings_.push_back({depth, pending_.size(), false});
+    const bool found = search(rest, count, words, lowest, depth);
+    const Recording made = recordings_.back();
+    recordings_.pop_back();
+    if (!found || stopped_) {
+        pending_.resize(made.start);
+        return found;
+    }
+    Completions::Record record;
+    const bool kept = !made.failed && completions_.add(key, pending_.data() + made.start,
+                                                       pending_.size() - made.start, record);
+    pending_.resize(made.start);
+    if (kept)
+        record_steps(depth, Completions::REFERENCE, record);
+    else
+        fail_recordings();
+    return true;
+}
+
+// Adds to the innermost record being made the steps from its depth to
+// `depth`: a line when `kind` is 0, else the steps that lead to `record`.
+void Searcher::record_steps(int depth, std::uint32_t kind, const Completions::Record& record)
+{
+    if (recordings_.empty() || replaying_ > 0)
+        return;
+    const Recording& into = recordings_.back();
+    if (into.failed)
+        return;
+    const int steps = depth - into.depth;
+    if (pending_.size() + static_cast<std::size_t>(steps) + 3 > PENDING_ITEMS) {
+        fail_recordings();
+        return;
+    }
+    pending_.push_back(static_cast<std::uint32_t>(steps) | kind);
+    pending_.insert(pending_.end(), path_.begin() + into.depth, path_.begin() + depth);
+    if (kind != 0) {
+        pending_.push_back(record.offset);
+        pending_.push_back(record.size);
+    }
+}
+
+// The records being made are not kept: one of them is too large.
+void Searcher::fail_recordings()
+{
+    for (Recording& recording : recordings_)
+        recording.failed = true;
+}
+
+// The lines of `record`, for the remainder of path_[depth] on, as its
+// search found them.
+void Searcher::replay(const Completions::Record& record, int depth)
+{
+    ++replaying_;
+    const std::uint32_t* item = completions_.items(record);
+    const std::uint32_t* const end = item + record.size;
+    while (item != end && !stopped_) {
+        const std::uint32_t header = *item++;
+        const int steps = static_cast<int>(header & Completions::STEPS);
+        for (int i = 0; i < steps; ++i)
+            path_[static_cast<std::size_t>(depth + i)] = static_cast<int>(item[i]);
+        item += steps;
+        if (header & Completions::REFERENCE) {
+            replay({item[0], item[1]}, depth + steps);
+            item += 2;
+        } else {
+            emit(depth + steps);
+        }
+        if (out_.stopping())
+            stopped_ = true;
+        if (--ticks_ == 0)
+            now_and_then();
+    }
+    --replaying_;
 }
 
 // The anagrams of `rest` in two words, the first of bucket `lane` at an
@@ -543,6 +666,8 @@ void Searcher::now_and_then()
 // Takes the multiset of signatures path_[0..n), in ascending order.
 void Searcher::emit(int n)
 {
+    if (!recordings_.empty())
+        record_steps(n, 0, {});
     if (search_.count_only) {
         count_anagrams(n);
         return;
