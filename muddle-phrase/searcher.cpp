@@ -135,6 +135,7 @@ class Searcher {
     template <std::size_t WORDS> void write_sorted(int n);
     template <std::size_t WORDS> char* spell(const SortedRanks& line, char* out) const;
     template <std::size_t WORDS> void expand_sorted(int m, int i, int lowest);
+    template <std::size_t WORDS, int LEVELS> void expand_levels(const SortedRanks& before, int i, int lowest);
     void found_for_best(std::uint64_t found);
     void hand_on(bool finished);
 
@@ -851,16 +852,23 @@ template <bool BEST> void Searcher::expand(int n, int i, int lowest, std::uint32
 // with one word are slotted in once for all the lines.
 template <std::size_t WORDS> void Searcher::write_sorted(int n)
 {
+    // Without a branch on each signature: a rank of INT_MAX leaves the
+    // ranks as they are, and each signature is written as varying, kept
+    // only if it is.
     SortedRanks fixed = contain_sorted_;
     int varying = 0;
+    const int* const counts = ix_.word_count.data();
+    const int* const firsts = ix_.first_word.data();
+    const int* const ranks = ix_.word_ranks.data();
     for (int i = 0; i < n; ++i) {
-        const int s = path_[i];
-        if (ix_.word_count[s] == 1)
-            fixed = fixed.with<WORDS>(ix_.word_ranks[static_cast<std::size_t>(ix_.first_word[s])]);
-        else
-            varying_[static_cast<std::size_t>(varying++)] = s;
+        const int s = path_[static_cast<std::size_t>(i)];
+        const bool one = counts[s] == 1;
+        varying_[static_cast<std::size_t>(varying)] = s;
+        varying += !one;
+        fixed = fixed.with<WORDS>(one ? ranks[firsts[s]] : INT_MAX);
     }
-    if (varying == 0) {
+    switch (varying) {
+    case 0: {
         char* out = lines_.get() + piece_used_;
         out = spell<WORDS>(fixed, out);
         ++piece_.count;
@@ -869,8 +877,48 @@ template <std::size_t WORDS> void Searcher::write_sorted(int n)
             hand_on(false);
         return;
     }
-    sorted_before_[0] = fixed;
-    expand_sorted<WORDS>(varying, 0, 0);
+    case 1:
+        expand_levels<WORDS, 1>(fixed, 0, 0);
+        return;
+    case 2:
+        expand_levels<WORDS, 2>(fixed, 0, 0);
+        return;
+    default:
+        sorted_before_[0] = fixed;
+        expand_sorted<WORDS>(varying, 0, 0);
+    }
+}
+
+// As expand_sorted() for the last LEVELS of the signatures varying_,
+// from varying_[i] on, the ranks of the words so far in `before`: code
+// for the number of signatures left.
+template <std::size_t WORDS, int LEVELS>
+[[gnu::always_inline]] inline void Searcher::expand_levels(const SortedRanks& before, int i, int lowest)
+{
+    const int s = varying_[static_cast<std::size_t>(i)];
+    const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
+    const int count = ix_.word_count[s];
+    if constexpr (LEVELS == 1) {
+        char* const lines = lines_.get();
+        char* out = lines + piece_used_;
+        for (int k = lowest; k < count; ++k) {
+            out = spell<WORDS>(before.with<WORDS>(ranks[k]), out);
+            ++piece_.count;
+            // Many lines of one multiset may fill the piece.
+            if (out >= lines + OrderedOutput::PIECE_BYTES) [[unlikely]] {
+                piece_used_ = static_cast<std::size_t>(out - lines);
+                hand_on(false);
+                if (stopped_)
+                    return;
+                out = lines + piece_used_;
+            }
+        }
+        piece_used_ = static_cast<std::size_t>(out - lines);
+    } else {
+        const bool same_next = varying_[static_cast<std::size_t>(i) + 1] == s;
+        for (int k = lowest; k < count && !stopped_; ++k)
+            expand_levels<WORDS, LEVELS - 1>(before.with<WORDS>(ranks[k]), i + 1, same_next ? k : 0);
+    }
 }
 
 // Writes the line of the ranks of `line`, WORDS words, at `out`; returns
@@ -894,22 +942,8 @@ template <std::size_t WORDS> void Searcher::expand_sorted(int m, int i, int lowe
     const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
     const int count = ix_.word_count[s];
     const SortedRanks& before = sorted_before_[static_cast<std::size_t>(i)];
-    if (i + 1 == m) {
-        char* const lines = lines_.get();
-        char* out = lines + piece_used_;
-        for (int k = lowest; k < count; ++k) {
-            out = spell<WORDS>(before.with<WORDS>(ranks[k]), out);
-            ++piece_.count;
-            // Many lines of one multiset may fill the piece.
-            if (out >= lines + OrderedOutput::PIECE_BYTES) [[unlikely]] {
-                piece_used_ = static_cast<std::size_t>(out - lines);
-                hand_on(false);
-                if (stopped_)
-                    return;
-                out = lines + piece_used_;
-            }
-        }
-        piece_used_ = static_cast<std::size_t>(out - lines);
+    if (i + 2 == m) {
+        expand_levels<WORDS, 2>(before, i, lowest);
         return;
     }
     const bool same_next = varying_[static_cast<std::size_t>(i) + 1] == s;
