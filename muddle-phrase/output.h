@@ -95,6 +95,10 @@ class OrderedOutput {
     // written yet are held; while more than the bound is held, a part that
     // is not finished waits. Returns false when the run is to stop.
     bool hand_on(std::size_t part, Piece& piece, bool finished);
+    // The same for the `size` bytes of lines at `lines` instead of the
+    // lines of `piece`, which are written from there if they can be now,
+    // and else copied into `piece` to be held.
+    bool hand_on(std::size_t part, const char* lines, std::size_t size, Piece& piece, bool finished);
 
     // Tells the progress line of `found` anagrams kept aside (for --best).
     void add_found(std::uint64_t found);
@@ -142,7 +146,8 @@ class OrderedOutput {
     std::size_t held_bytes() const { return held_bytes_.load(); }
 
   private:
-    void write_lines(std::string& lines, Clock::time_point since);
+    bool hand_on_from(std::size_t part, const char* lines, std::size_t size, Piece& piece, bool finished);
+    void write_lines(const char* lines, std::size_t size, Clock::time_point since);
     void write_all(const char* data, std::size_t size, bool even_after_signal = false);
     void flush_locked();
     void flush_due_lines();

@@ -963,9 +963,9 @@ void Searcher::hand_on(bool finished)
         stopped_ = !out_.hand_on(part_, piece_, finished);
         return;
     }
-    piece_.lines.assign(lines_.get(), piece_used_);
+    const std::size_t used = piece_used_;
     piece_used_ = 0;
-    stopped_ = !out_.hand_on(part_, piece_, finished);
+    stopped_ = !out_.hand_on(part_, lines_.get(), used, piece_, finished);
 }
 
 // Counting: like search(), but a remainder met where a step starts a new
