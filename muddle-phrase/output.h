@@ -45,7 +45,10 @@ class SpelledWords {
             const std::uint64_t span = spans[static_cast<std::size_t>(rank)];
             const char* from = text + static_cast<std::uint32_t>(span);
             const std::size_t size = span >> 32;
-            if (size <= COPY_BYTES)
+            // Most words of a line are short: one step of half the size.
+            if (size <= COPY_BYTES / 2)
+                std::memcpy(to, from, COPY_BYTES / 2);
+            else if (size <= COPY_BYTES)
                 std::memcpy(to, from, COPY_BYTES);
             else
                 std::memcpy(to, from, size);
