@@ -207,8 +207,13 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
       codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
       dead_ends(!search.count_only)
 {
-    if (!search.count_only)
+    if (!search.count_only) {
+        one_word.reserve(ix.word_count.size());
+        for (std::size_t s = 0; s < ix.word_count.size(); ++s)
+            one_word.push_back(
+                ix.word_count[s] == 1 ? ix.word_ranks[static_cast<std::size_t>(ix.first_word[s])] : INT_MAX);
         return;
+    }
     if (codes.fits()) {
         coded = std::make_unique<CodedCounts>(CODED_SLOTS);
         signature_parts.reserve(ix.letters.size());
@@ -857,15 +862,13 @@ template <std::size_t WORDS> void Searcher::write_sorted(int n)
     // only if it is.
     SortedRanks fixed = contain_sorted_;
     int varying = 0;
-    const int* const counts = ix_.word_count.data();
-    const int* const firsts = ix_.first_word.data();
-    const int* const ranks = ix_.word_ranks.data();
+    const int* const one_word = shared_.one_word.data();
     for (int i = 0; i < n; ++i) {
         const int s = path_[static_cast<std::size_t>(i)];
-        const bool one = counts[s] == 1;
+        const int rank = one_word[s];
         varying_[static_cast<std::size_t>(varying)] = s;
-        varying += !one;
-        fixed = fixed.with<WORDS>(one ? ranks[firsts[s]] : INT_MAX);
+        varying += rank == INT_MAX;
+        fixed = fixed.with<WORDS>(rank);
     }
     switch (varying) {
     case 0: {
