@@ -6,14 +6,16 @@ bool Completions::find(const Packed& key, Record& record) const
 {
     if (slots_ == nullptr)
         return false;
-    for (std::size_t h = hash_of(key) & (SLOTS - 1);; h = (h + 1) & (SLOTS - 1)) {
+    const std::uint64_t hash = hash_of(key);
+    for (std::size_t h = hash & (SLOTS - 1);; h = (h + 1) & (SLOTS - 1)) {
         const Slot& slot = slots_[h];
-        if (slot.key == key) {
+        if (slot.record.size == 0)
+            return false;
+        if (slot.hash == hash &&
+            std::memcmp(items_.get() + slot.record.offset - KEY_ITEMS, &key, sizeof(Packed)) == 0) {
             record = slot.record;
             return true;
         }
-        if (slot.record.size == 0)
-            return false;
     }
 }
 
@@ -32,18 +34,21 @@ bool Completions::add(const Packed& key, const std::uint32_t* items, std::size_t
             return false;
         }
     }
-    if (size > ROOM - used_items_ || used_slots_ + 1 > SLOTS / 2) {
+    if (KEY_ITEMS + size > ROOM - used_items_ || used_slots_ + 1 > SLOTS / 2) {
         full_ = true;
         return false;
     }
+    std::memcpy(items_.get() + used_items_, &key, sizeof(Packed));
+    used_items_ += KEY_ITEMS;
     record = {static_cast<std::uint32_t>(used_items_), static_cast<std::uint32_t>(size)};
     std::memcpy(items_.get() + used_items_, items, size * sizeof(std::uint32_t));
     used_items_ += size;
     ++used_slots_;
-    std::size_t h = hash_of(key) & (SLOTS - 1);
+    const std::uint64_t hash = hash_of(key);
+    std::size_t h = hash & (SLOTS - 1);
     while (slots_[h].record.size != 0)
         h = (h + 1) & (SLOTS - 1);
-    slots_[h] = {key, record};
+    slots_[h] = {hash, record};
     return true;
 }
 

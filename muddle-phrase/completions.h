@@ -17,6 +17,8 @@
 //
 //   header = steps | REFERENCE when the item goes on with another record
 //
+// The key of a record is kept just before its items; the table holds only
+// its hash, so that a slot takes a quarter of a cache line.
 // Bounded: a record that does not fit is not kept, and once full the
 // table is emptied only by clear(), so that records that refer to each
 // other go together. Its memory is taken at the first add().
@@ -52,9 +54,11 @@ class Completions {
     const std::uint32_t* items(const Record& record) const { return items_.get() + record.offset; }
 
   private:
+    static constexpr std::size_t KEY_ITEMS = sizeof(Packed) / sizeof(std::uint32_t);
+
     struct Slot {
-        Packed key;
-        Record record;
+        std::uint64_t hash;
+        Record record; // size 0: none
     };
 
     struct Free {

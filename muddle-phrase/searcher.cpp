@@ -886,6 +886,9 @@ template <std::size_t WORDS> void Searcher::write_sorted(int n)
     case 2:
         expand_levels<WORDS, 2>(fixed, 0, 0);
         return;
+    case 3:
+        expand_levels<WORDS, 3>(fixed, 0, 0);
+        return;
     default:
         sorted_before_[0] = fixed;
         expand_sorted<WORDS>(varying, 0, 0);
@@ -945,8 +948,8 @@ template <std::size_t WORDS> void Searcher::expand_sorted(int m, int i, int lowe
     const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
     const int count = ix_.word_count[s];
     const SortedRanks& before = sorted_before_[static_cast<std::size_t>(i)];
-    if (i + 2 == m) {
-        expand_levels<WORDS, 2>(before, i, lowest);
+    if (i + 3 == m) {
+        expand_levels<WORDS, 3>(before, i, lowest);
         return;
     }
     const bool same_next = varying_[static_cast<std::size_t>(i) + 1] == s;
