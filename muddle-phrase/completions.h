@@ -26,10 +26,6 @@ class Completions {
   public:
     static constexpr std::uint32_t REFERENCE = 1 << 8;
     static constexpr std::uint32_t STEPS = REFERENCE - 1;
-    // The room of the records, in items' numbers, and of the table.
-    static constexpr std::size_t ROOM = std::size_t{1} << 18;
-    static constexpr std::size_t SLOTS = std::size_t{1} << 14;
-
     struct Record {
         std::uint32_t offset = 0, size = 0;
     };
@@ -42,6 +38,12 @@ class Completions {
         k.w[3] |= static_cast<std::uint64_t>(words_left) << 48;
         return k;
     }
+
+    // Room for records of `room` items in all (a power of two, at least
+    // 64), keys included.
+    explicit Completions(std::size_t room) : room_(room), slot_count_(room / 8) {}
+
+    std::size_t room() const { return room_; }
 
     // Whether `key` has a record; if so, it is in `record`.
     bool find(const Packed& key, Record& record) const;
@@ -65,6 +67,7 @@ class Completions {
         void operator()(void* p) const { std::free(p); }
     };
 
+    std::size_t room_, slot_count_;
     std::unique_ptr<Slot[], Free> slots_;
     std::unique_ptr<std::uint32_t[], Free> items_;
     std::size_t used_slots_ = 0, used_items_ = 0;

@@ -26,7 +26,7 @@ std::vector<std::uint32_t> items_of(std::uint32_t i)
 // the table for records again.
 TEST(Completions, KeepsRecordsUntilFullThenOnlyAfterClear)
 {
-    Completions completions;
+    Completions completions(std::size_t{1} << 18);
     Completions::Record record;
     std::uint32_t kept = 0;
     for (; !completions.full(); ++kept) {

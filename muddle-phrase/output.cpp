@@ -58,20 +58,28 @@ void OrderedOutput::wake_all()
 
 bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
 {
-    return hand_on_from(part, nullptr, 0, piece, finished);
+    std::unique_lock<std::mutex> lock(mutex_);
+    return hand_on_locked(lock, part, nullptr, 0, piece, finished);
 }
 
 bool OrderedOutput::hand_on(std::size_t part, const char* lines, std::size_t size, Piece& piece,
                             bool finished)
 {
-    return hand_on_from(part, lines, size, piece, finished);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (head_ == part)
+            return hand_on_locked(lock, part, lines, size, piece, finished);
+    }
+    // Copied without the lock, which the other threads wait for.
+    piece.lines.assign(lines, size);
+    return hand_on(part, piece, finished);
 }
 
-// hand_on() of the lines at `lines`, or of those of `piece` if null.
-bool OrderedOutput::hand_on_from(std::size_t part, const char* lines, std::size_t size, Piece& piece,
-                                 bool finished)
+// hand_on() of the lines at `lines`, or of those of `piece` if null, with
+// `lock` held; a part not at the head waits with it.
+bool OrderedOutput::hand_on_locked(std::unique_lock<std::mutex>& lock, std::size_t part, const char* lines,
+                                   std::size_t size, Piece& piece, bool finished)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
     if (progress_ != nullptr) {
         progress_->add_found(piece.count);
         if (finished)

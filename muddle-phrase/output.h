@@ -149,7 +149,8 @@ class OrderedOutput {
     std::size_t held_bytes() const { return held_bytes_.load(); }
 
   private:
-    bool hand_on_from(std::size_t part, const char* lines, std::size_t size, Piece& piece, bool finished);
+    bool hand_on_locked(std::unique_lock<std::mutex>& lock, std::size_t part, const char* lines,
+                        std::size_t size, Piece& piece, bool finished);
     void write_lines(const char* lines, std::size_t size, Clock::time_point since);
     void write_all(const char* data, std::size_t size, bool even_after_signal = false);
     void flush_locked();

@@ -78,9 +78,15 @@ class DeadEndCode {
 // Steps whose shared dead ends are asked for at once.
 constexpr int AHEAD = 16;
 
-// The items of the records being made, at most: a larger one would take
-// too much of the room of the records.
-constexpr std::size_t PENDING_ITEMS = Completions::ROOM / 8;
+// The room of the records of each thread of `threads`, in items: 4 MB in
+// all, but from 256 kB to 2 MB each.
+std::size_t records_room(int threads)
+{
+    std::size_t room = std::size_t{1} << 19;
+    while (room > std::size_t{1} << 16 && room * static_cast<std::size_t>(threads) > std::size_t{1} << 20)
+        room /= 2;
+    return room;
+}
 
 // The ranks of up to SIZE words in ascending order, INT_MAX past them. A
 // rank is slotted in by a fixed sequence of comparisons, not a search for
@@ -326,8 +332,9 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(shared.spelled), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
-      codes_(shared.codes), coded_(shared.coded.get()), signature_parts_(shared.signature_parts.data()),
-      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
+      completions_(records_room(search.threads)), codes_(shared.codes), coded_(shared.coded.get()),
+      signature_parts_(shared.signature_parts.data()), counted_(shared.counted.get()),
+      best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
 {
     pair_filter_after_ = 2 * static_cast<long>(ix.letters.size());
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
@@ -541,7 +548,8 @@ void Searcher::record_steps(int depth, std::uint32_t kind, const Completions::Re
     if (into.failed)
         return;
     const int steps = depth - into.depth;
-    if (pending_.size() + static_cast<std::size_t>(steps) + 3 > PENDING_ITEMS) {
+    // A larger record would take too much of the room of the records.
+    if (pending_.size() + static_cast<std::size_t>(steps) + 3 > completions_.room() / 8) {
         fail_recordings();
         return;
     }
