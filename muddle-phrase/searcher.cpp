@@ -78,6 +78,9 @@ class DeadEndCode {
 // Steps whose shared dead ends are asked for at once.
 constexpr int AHEAD = 16;
 
+// The records a thread makes before it asks whether they pay.
+constexpr long RECORDS_TRIED = 1 << 12;
+
 // The room of the records of each thread of `threads`, in items: 4 MB in
 // all, but from 256 kB to 2 MB each.
 std::size_t records_room(int threads)
@@ -181,6 +184,10 @@ class Searcher {
     std::vector<Recording> recordings_;
     std::vector<std::uint32_t> pending_;
     int replaying_ = 0;
+    // Records are made while they are replayed often enough to pay for
+    // themselves: in a deep search, most remainders never come again.
+    long records_made_ = 0, records_replayed_ = 0;
+    bool records_pay_ = true;
     // Counting only: one is null.
     const RemainderCode& codes_;
     CodedCounts* coded_;
@@ -486,7 +493,8 @@ bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int l
 {
     const Packed key = Completions::key(rest, words);
     Completions::Record record;
-    if (completions_.find(key, record)) {
+    if (records_pay_ && completions_.find(key, record)) {
+        ++records_replayed_;
         record_steps(depth, Completions::REFERENCE, record);
         replay(record, depth);
         return true;
@@ -516,6 +524,8 @@ bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int l
 bool Searcher::search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest,
                                int depth)
 {
+    if (!records_pay_)
+        return search(rest, count, words, lowest, depth);
     // Records may refer to any other record until the outermost is made.
     if (recordings_.empty() && completions_.full())
         completions_.clear();
@@ -531,10 +541,13 @@ bool Searcher::search_recorded(const Packed& key, const Packed& rest, int count,
     const bool kept = !made.failed && completions_.add(key, pending_.data() + made.start,
                                                        pending_.size() - made.start, record);
     pending_.resize(made.start);
-    if (kept)
+    if (kept) {
         record_steps(depth, Completions::REFERENCE, record);
-    else
+        if (++records_made_ % RECORDS_TRIED == 0 && records_replayed_ < records_made_ / 16)
+            records_pay_ = false;
+    } else {
         fail_recordings();
+    }
     return true;
 }
 
