@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -323,6 +324,41 @@ static bool has_size(const std::string& path, std::uint64_t bytes)
            static_cast<std::uint64_t>(status.st_size) == bytes;
 }
 
+// Maps the `size` bytes of `fd` for reading, from an address that is a
+// multiple of 2 MB, and asks for large pages: a file read into the page
+// cache through such a mapping is held in large pages, which a later
+// mapping takes in a few steps instead of one for every 4 KB (a search of a
+// long phrase reads most of the file: milliseconds, for a large
+// dictionary). MAP_FAILED when it cannot be mapped.
+static void* map_in_large_pages(int fd, std::size_t size)
+{
+    constexpr std::size_t LARGE_PAGE_BYTES = std::size_t{2} << 20;
+    void* room =
+        mmap(nullptr, size + LARGE_PAGE_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    const auto start = reinterpret_cast<std::uintptr_t>(room);
+    const std::uintptr_t aligned = (start + LARGE_PAGE_BYTES - 1) & ~(LARGE_PAGE_BYTES - 1);
+    void* map = mmap(reinterpret_cast<void*>(aligned), size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+    if (map == MAP_FAILED) {
+        munmap(room, size + LARGE_PAGE_BYTES);
+        return mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    // The room before and after the mapping is given back; only advice
+    // may fail after this, which changes nothing read.
+    const std::uintptr_t end = aligned + size, room_end = start + size + LARGE_PAGE_BYTES;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t tail = (end + page - 1) & ~(page - 1);
+    if (aligned > start)
+        munmap(room, aligned - start);
+    if (room_end > tail)
+        munmap(reinterpret_cast<void*>(tail), room_end - tail);
+#ifdef MADV_HUGEPAGE
+    madvise(map, size, MADV_HUGEPAGE);
+#endif
+    return map;
+}
+
 std::shared_ptr<const SignatureFile>
 SignatureFile::open_trusted(const std::string& dir, const std::vector<RecordedFile>& recorded, bool whole)
 {
@@ -352,7 +388,7 @@ SignatureFile::open_trusted(const std::string& dir, const std::vector<RecordedFi
         return nullptr;
     file->size_ = static_cast<std::size_t>(listed_bytes);
     if (whole) {
-        void* map = mmap(nullptr, file->size_, PROT_READ, MAP_PRIVATE, file->fd_, 0);
+        void* map = map_in_large_pages(file->fd_, file->size_);
         if (map == MAP_FAILED)
             return nullptr;
         file->bytes_ = static_cast<const unsigned char*>(map);

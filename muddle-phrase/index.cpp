@@ -23,13 +23,13 @@ Packed alphabetical_key(std::string_view word)
     return key;
 }
 
-// A signature before its place is known: its letters in alphabetical
-// lanes (four words, 'a' in the low byte of the first, held by the
-// caller), its length, and its words as ranks, ascending, at [first, first
-// + count) of a list of ranks.
-struct Group {
-    const std::uint64_t* key;
-    int length, first, count;
+// The signatures before their places are known: per signature, its
+// length and its words as ranks, ascending, at [start[g], start[g + 1]) of
+// a list of ranks.
+struct Groups {
+    const int* lengths;
+    const std::uint32_t* start;
+    std::size_t size;
 };
 
 // The count of each letter in `key`, alphabetical lanes.
@@ -51,10 +51,57 @@ std::uint32_t letters_held(const std::uint64_t* key)
     return held;
 }
 
-// Fills `ix` with `groups`, whose words' ranks are in `ranks` and whose
-// levels ix.level_of_rank holds, letters taken in order of `holding`: how
-// many signatures hold each letter, fewest first.
-void place_groups(Index& ix, const std::vector<Group>& groups, const std::vector<int>& ranks,
+// Moves the letters of `key` from alphabetical lanes to those of `ix`;
+// returns its bucket: the lane of its rarest letter.
+int relane(const Index& ix, Packed& key)
+{
+    // The counts moved a byte at a time, then read back as words: no step
+    // waits for the one before it.
+    unsigned char lanes_of_key[32] = {};
+    int bucket = ALPHABET_SIZE;
+    for (std::uint32_t held = letters_held(key.w); held != 0; held &= held - 1) {
+        const int c = __builtin_ctz(held);
+        const int lane = ix.lane_of[static_cast<std::size_t>(c)];
+        lanes_of_key[lane] = static_cast<unsigned char>(lane_count(key.w, c));
+        bucket = std::min(bucket, lane);
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::uint64_t w = 0;
+        for (int j = 7; j >= 0; --j)
+            w = w << 8 | lanes_of_key[8 * i + j];
+        key.w[i] = w;
+    }
+    return bucket;
+}
+
+// Puts items[order[i]] at i for every i, in place, a cycle of the
+// permutation at a time.
+void permute(std::vector<Packed>& items, const std::vector<int>& order)
+{
+    std::vector<bool> placed(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (placed[i])
+            continue;
+        const Packed first = items[i];
+        std::size_t at = i;
+        for (;;) {
+            placed[at] = true;
+            const std::size_t from = static_cast<std::size_t>(order[at]);
+            if (from == i)
+                break;
+            items[at] = items[from];
+            at = from;
+        }
+        items[at] = first;
+    }
+}
+
+// Fills `ix` with `groups`, whose letters are `keys` (alphabetical lanes),
+// whose words' ranks are in `ranks` and whose levels ix.level_of_rank
+// holds, letters taken in order of `holding`: how many signatures hold each
+// letter, fewest first. The keys become the index's letters in place: no
+// page is taken twice for them.
+void place_groups(Index& ix, std::vector<Packed>&& keys, const Groups& groups, const std::vector<int>& ranks,
                   const std::array<long, ALPHABET_SIZE>& holding)
 {
     std::array<int, ALPHABET_SIZE> by_rarity;
@@ -65,21 +112,19 @@ void place_groups(Index& ix, const std::vector<Group>& groups, const std::vector
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane)
         ix.lane_of[by_rarity[lane]] = lane;
 
-    // Each group's bucket, from the letters it holds; then the groups in
-    // order of bucket, longest first, by their first word.
-    std::vector<int> lanes(groups.size());
-    std::vector<int> order(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        int lane = ALPHABET_SIZE;
-        for (std::uint32_t held = letters_held(groups[i].key); held != 0; held &= held - 1)
-            lane = std::min(lane, ix.lane_of[static_cast<std::size_t>(__builtin_ctz(held))]);
-        lanes[i] = lane;
+    // Each group's bucket, from the letters it holds, and its letters in
+    // the lanes of the index; then the groups in order of bucket, longest
+    // first, by their first word.
+    std::vector<int> lanes(groups.size);
+    std::vector<int> order(groups.size);
+    for (std::size_t i = 0; i < groups.size; ++i) {
+        lanes[i] = relane(ix, keys[i]);
         order[i] = static_cast<int>(i);
     }
-    const auto first_rank = [&](int g) { return ranks[static_cast<std::size_t>(groups[g].first)]; };
+    const auto first_rank = [&](int g) { return ranks[groups.start[g]]; };
     const bool in_length_order = std::is_sorted(order.begin(), order.end(), [&](int a, int b) {
-        const Group &x = groups[static_cast<std::size_t>(a)], &y = groups[static_cast<std::size_t>(b)];
-        return x.length != y.length ? x.length > y.length : first_rank(a) < first_rank(b);
+        return groups.lengths[a] != groups.lengths[b] ? groups.lengths[a] > groups.lengths[b]
+                                                      : first_rank(a) < first_rank(b);
     });
     if (in_length_order) {
         // Longest first already: a stable pass by lane is the whole sort.
@@ -88,58 +133,43 @@ void place_groups(Index& ix, const std::vector<Group>& groups, const std::vector
             ++at[static_cast<std::size_t>(lane) + 1];
         for (int lane = 0; lane <= ALPHABET_SIZE; ++lane)
             at[lane + 1] += at[lane];
-        for (std::size_t i = 0; i < groups.size(); ++i)
+        for (std::size_t i = 0; i < groups.size; ++i)
             order[at[static_cast<std::size_t>(lanes[i])]++] = static_cast<int>(i);
     } else {
         std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const Group &x = groups[static_cast<std::size_t>(a)], &y = groups[static_cast<std::size_t>(b)];
             if (lanes[a] != lanes[b])
                 return lanes[a] < lanes[b];
-            if (x.length != y.length)
-                return x.length > y.length;
+            if (groups.lengths[a] != groups.lengths[b])
+                return groups.lengths[a] > groups.lengths[b];
             return first_rank(a) < first_rank(b);
         });
     }
+    permute(keys, order);
+    ix.letters = std::move(keys);
 
     ix.shortest = 1 << 30;
     ix.bucket_start.assign(ALPHABET_SIZE + 1, 0);
-    ix.letters.reserve(groups.size());
-    ix.length.reserve(groups.size());
-    ix.first_word.reserve(groups.size());
-    ix.word_count.reserve(groups.size());
-    ix.lowest_level.reserve(groups.size());
+    ix.length.reserve(groups.size);
+    ix.first_word.reserve(groups.size);
+    ix.word_count.reserve(groups.size);
+    ix.lowest_level.reserve(groups.size);
     ix.word_ranks.reserve(ranks.size());
     for (std::size_t at = 0; at < order.size(); ++at) {
-        const Group& g = groups[static_cast<std::size_t>(order[at])];
-        // The counts moved a byte at a time, then read back as words: no
-        // step waits for the one before it.
-        unsigned char lanes_of_group[32] = {};
-        for (std::uint32_t held = letters_held(g.key); held != 0; held &= held - 1) {
-            const int c = __builtin_ctz(held);
-            lanes_of_group[ix.lane_of[static_cast<std::size_t>(c)]] =
-                static_cast<unsigned char>(lane_count(g.key, c));
-        }
-        Packed p;
-        for (int i = 0; i < 4; ++i) {
-            std::uint64_t w = 0;
-            for (int j = 7; j >= 0; --j)
-                w = w << 8 | lanes_of_group[8 * i + j];
-            p.w[i] = w;
-        }
-        ix.letters.push_back(p);
-        ix.length.push_back(g.length);
+        const std::size_t g = static_cast<std::size_t>(order[at]);
+        const int length = groups.lengths[g];
+        ix.length.push_back(length);
         ix.first_word.push_back(static_cast<int>(ix.word_ranks.size()));
-        ix.word_count.push_back(g.count);
+        ix.word_count.push_back(static_cast<int>(groups.start[g + 1] - groups.start[g]));
         std::uint32_t lowest = UINT32_MAX;
-        for (int k = 0; k < g.count; ++k) {
-            const int rank = ranks[static_cast<std::size_t>(g.first + k)];
+        for (std::uint32_t k = groups.start[g]; k < groups.start[g + 1]; ++k) {
+            const int rank = ranks[k];
             ix.word_ranks.push_back(rank);
             lowest = std::min(lowest, ix.level_of_rank[static_cast<std::size_t>(rank)]);
         }
         ix.lowest_level.push_back(lowest);
-        ++ix.bucket_start[static_cast<std::size_t>(lanes[static_cast<std::size_t>(order[at])]) + 1];
-        ix.shortest = std::min(ix.shortest, g.length);
-        ix.longest = std::max(ix.longest, g.length);
+        ++ix.bucket_start[static_cast<std::size_t>(lanes[g]) + 1];
+        ix.shortest = std::min(ix.shortest, length);
+        ix.longest = std::max(ix.longest, length);
     }
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane)
         ix.bucket_start[lane + 1] += ix.bucket_start[lane];
@@ -155,8 +185,9 @@ void place_groups(Index& ix, const std::vector<Group>& groups, const std::vector
         }
     }
 
+    // At most half full: a look-up that misses ends within a few entries.
     std::size_t capacity = 16;
-    while (capacity < ix.letters.size() * 4)
+    while (capacity < ix.letters.size() * 2)
         capacity *= 2;
     ix.table.assign(capacity, -1);
     ix.table_mask = capacity - 1;
@@ -213,23 +244,29 @@ Index build_from_words(const PhraseSearch& search)
         }
         return a.rank < b.rank;
     });
-    std::vector<Group> groups;
+    std::vector<Packed> keys;
+    std::vector<int> lengths;
+    std::vector<std::uint32_t> start;
     std::vector<int> ranks;
     ranks.reserve(words.size());
     std::array<long, ALPHABET_SIZE> holding{};
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i == 0 || !(words[i].key == words[i - 1].key)) {
-            Group g{words[i].key.w, 0, static_cast<int>(i), 0};
+            const std::uint64_t* key = words[i].key.w;
+            int length = 0;
             for (int c = 0; c < ALPHABET_SIZE; ++c) {
-                g.length += lane_count(g.key, c);
-                holding[c] += lane_count(g.key, c) > 0;
+                length += lane_count(key, c);
+                holding[c] += lane_count(key, c) > 0;
             }
-            groups.push_back(g);
+            keys.push_back(words[i].key);
+            lengths.push_back(length);
+            start.push_back(static_cast<std::uint32_t>(i));
         }
-        ++groups.back().count;
         ranks.push_back(words[i].rank);
     }
-    place_groups(ix, groups, ranks, holding);
+    start.push_back(static_cast<std::uint32_t>(words.size()));
+    const Groups groups{lengths.data(), start.data(), keys.size()};
+    place_groups(ix, std::move(keys), groups, ranks, holding);
     return ix;
 }
 
@@ -239,7 +276,7 @@ Index build_from_words(const PhraseSearch& search)
 // the file's first, as a word of the dictionary and a contain word do.
 Index build_from_picked(const PhraseSearch& search)
 {
-    const PickedSignatures& picked = *search.picked;
+    PickedSignatures& picked = *search.picked;
     Index ix;
 
     // The ranks of the words picked among themselves: a bit per word of
@@ -301,18 +338,20 @@ Index build_from_picked(const PhraseSearch& search)
         return static_cast<int>(r + placed);
     };
 
-    std::vector<Group> groups;
-    groups.reserve(picked.lengths.size());
     std::vector<int> ranks;
     ranks.reserve(picked.numbers.size());
-    for (std::size_t i = 0; i + 1 < picked.word_start.size(); ++i) {
-        Group g{picked.counts[i].data(), picked.lengths[i], static_cast<int>(ranks.size()),
-                static_cast<int>(picked.word_start[i + 1] - picked.word_start[i])};
-        for (std::uint32_t k = picked.word_start[i]; k < picked.word_start[i + 1]; ++k)
-            ranks.push_back(final_rank(dense_rank(picked.numbers[k])));
-        groups.push_back(g);
-    }
-    place_groups(ix, groups, ranks, picked.holding);
+    for (const std::uint32_t number : picked.numbers)
+        ranks.push_back(final_rank(dense_rank(number)));
+    // Of the picked lists, only the words' letters are needed once the
+    // index is made: the pages of the others are taken again by what is
+    // made next.
+    std::vector<std::uint32_t>().swap(picked.numbers);
+    std::vector<std::uint32_t>().swap(picked.levels);
+    const Groups groups{picked.lengths.data(), picked.word_start.data(), picked.lengths.size()};
+    place_groups(ix, std::move(picked.counts), groups, ranks, picked.holding);
+    std::vector<Packed>().swap(picked.counts);
+    std::vector<int>().swap(picked.lengths);
+    std::vector<std::uint32_t>().swap(picked.word_start);
     return ix;
 }
 

@@ -40,6 +40,10 @@ OrderedOutput::OrderedOutput(std::size_t parts, long long limit, Progress* progr
     : held_(parts), bound_(held_bytes), left_(limit), limit_(limit), progress_(progress),
       output_on_terminal_(isatty(STDOUT_FILENO) == 1), gather_bytes_(output_on_terminal_ ? 0 : OUT_BYTES)
 {
+    // Made at its size: a string grown by copies takes twice the pages,
+    // each costing more than the lines written into it; pages never
+    // written to are never taken.
+    out_.reserve(gather_bytes_);
 }
 
 void OrderedOutput::stop(StopReason reason)

@@ -5,12 +5,14 @@
 
 #include "best.h"
 #include "count.h"
+#include "dict/signature_file.h"
 #include "index.h"
 #include "output.h"
 #include "parts.h"
 #include "schedule.h"
 #include "searcher.h"
 #include "stop.h"
+#include "words.h"
 
 namespace {
 
@@ -34,6 +36,22 @@ void print_contain_words(const PhraseSearch& search, const Index& ix)
     out.finish();
 }
 
+// Lets go of the signature file that `search` picked its signatures from,
+// if any. A search of a few lines, or of two words, ends soon: its mapping
+// is left for the end of the process, which takes down its pages in a
+// fraction of the time that unmapping them takes (a millisecond for a
+// large dictionary). A longer search has its pages back at once.
+void let_go_of_signature_file(const PhraseSearch& search, bool soon_over)
+{
+    if (search.picked == nullptr || search.picked->file == nullptr)
+        return;
+    if (soon_over) {
+        static auto* const kept = new std::shared_ptr<const SignatureFile>();
+        *kept = std::move(search.picked->file);
+    }
+    search.picked->file.reset();
+}
+
 } // namespace
 
 void run_search(const PhraseSearch& search)
@@ -49,6 +67,7 @@ void run_search(const PhraseSearch& search)
     // The fine cut that many threads need to keep a large output moving
     // costs a millisecond, more than a search for a few lines gains by it.
     const bool few_lines = search.limit >= 0 && search.limit < 1024;
+    let_go_of_signature_file(search, few_lines || most_words <= 2);
     const Parts parts = cut_parts(ix, letters, letter_count, most_words,
                                   few_lines ? 1 : static_cast<std::size_t>(search.threads));
     std::unique_ptr<Progress> progress;

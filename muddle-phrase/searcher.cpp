@@ -34,9 +34,13 @@ class DeadEnds {
     bool outgrown() const { return outgrown_; }
 
   private:
+    // The table starts small and doubles up to CAPACITY: a search with few
+    // dead ends touches few pages, and each new page costs microseconds.
+    static constexpr std::size_t FIRST_CAPACITY = 1 << 9;
     static constexpr std::size_t CAPACITY = 1 << 14;
-    static constexpr std::uint64_t MASK = CAPACITY - 1;
+    void place(const Packed& k);
     std::vector<Packed> keys_;
+    std::uint64_t mask_ = 0;
     std::size_t used_ = 0;
     bool outgrown_ = false;
 };
@@ -298,7 +302,7 @@ bool DeadEnds::has(const Packed& k) const
 {
     if (keys_.empty())
         return false;
-    for (std::uint64_t h = hash_of(k) & MASK;; h = (h + 1) & MASK) {
+    for (std::uint64_t h = hash_of(k) & mask_;; h = (h + 1) & mask_) {
         if (keys_[h] == k)
             return true;
         if (keys_[h] == Packed{})
@@ -308,16 +312,32 @@ bool DeadEnds::has(const Packed& k) const
 
 void DeadEnds::add(const Packed& k)
 {
-    if (keys_.empty())
-        keys_.resize(CAPACITY);
-    if (++used_ > CAPACITY / 2) {
-        outgrown_ = true;
-        std::fill(keys_.begin(), keys_.end(), Packed{});
-        used_ = 1;
+    if (keys_.empty()) {
+        keys_.resize(FIRST_CAPACITY);
+        mask_ = FIRST_CAPACITY - 1;
     }
-    std::uint64_t h = hash_of(k) & MASK;
+    if (++used_ > keys_.size() / 2) {
+        if (keys_.size() < CAPACITY) {
+            std::vector<Packed> held(keys_.size() * 2);
+            held.swap(keys_);
+            mask_ = keys_.size() - 1;
+            for (const Packed& key : held)
+                if (!(key == Packed{}))
+                    place(key);
+        } else {
+            outgrown_ = true;
+            std::fill(keys_.begin(), keys_.end(), Packed{});
+            used_ = 1;
+        }
+    }
+    place(k);
+}
+
+void DeadEnds::place(const Packed& k)
+{
+    std::uint64_t h = hash_of(k) & mask_;
     while (!(keys_[h] == Packed{}))
-        h = (h + 1) & MASK;
+        h = (h + 1) & mask_;
     keys_[h] = k;
 }
 

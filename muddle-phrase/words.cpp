@@ -484,8 +484,8 @@ static std::vector<std::pair<std::uint32_t, int>> pair_signatures(Picking& picki
 // are read: for one word, the one signature of all the letters is looked
 // up; for two, a signature is kept when the rest of the letters is one too,
 // or it is all of them. Words are read for the signatures kept.
-static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<const SignatureFile> file,
-                                                               const WordBound& bound, int most_words)
+static std::shared_ptr<PickedSignatures> pick_signatures(std::shared_ptr<const SignatureFile> file,
+                                                         const WordBound& bound, int most_words)
 {
     auto picked = std::make_shared<PickedSignatures>();
     Picking picking{*file, bound, {}, {}};
@@ -505,7 +505,7 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
     const auto take = [&](std::uint32_t s, int length, const std::uint64_t* counts) {
         signatures.push_back(s);
         picked->lengths.push_back(length);
-        picked->counts.push_back({counts[0], counts[1], counts[2], counts[3]});
+        picked->counts.push_back({{counts[0], counts[1], counts[2], counts[3]}});
     };
     if (most_words == 1) {
         const long s = file->find(letters);
@@ -570,7 +570,7 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
     picked->word_start.assign(1, 0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < signatures.size() && !picking.broken; ++i) {
-        if (add_words(picking, signatures[i], picked->lengths[i], picked->counts[i].data(), picked->numbers,
+        if (add_words(picking, signatures[i], picked->lengths[i], picked->counts[i].w, picked->numbers,
                       picked.get()) == 0)
             continue;
         picked->lengths[kept] = picked->lengths[i];
@@ -583,6 +583,7 @@ static std::shared_ptr<const PickedSignatures> pick_signatures(std::shared_ptr<c
     picked->lengths.resize(kept);
     picked->counts.resize(kept);
     picked->file_words = file->words();
+    picked->file = std::move(file);
     return picked;
 }
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "dict/dictionary.h"
+#include "packed.h"
+
+class SignatureFile;
 
 // Which words a search may use: those of min_length to max_length letters
 // that `letters` and `blanks` blanks (each any one letter) can spell, of
@@ -24,13 +27,17 @@ struct WordBound {
 // that a search may use, each with the words of it that the bound lets
 // through, in the order of the file: longest first.
 struct PickedSignatures {
-    std::vector<std::array<std::uint64_t, 4>> counts; // per signature, 'a' in the low byte of the first
-    std::vector<int> lengths;                         // per signature
-    std::vector<std::uint32_t> word_start;            // per signature, into the words; one more
-    std::vector<std::uint32_t> numbers;               // per word, in the file: the order of rank
-    std::vector<std::uint32_t> levels;                // per word
-    std::string letters;                              // the words' letters, one after another
-    std::uint32_t file_words = 0;                     // words in the file, all numbers below
+    // The file they were picked from, still mapped: the search lets it go.
+    std::shared_ptr<const SignatureFile> file;
+    // Per signature, its letters in alphabetical lanes: taken by the index
+    // (build_index()), which lets go of the other lists but `letters`.
+    std::vector<Packed> counts;
+    std::vector<int> lengths;              // per signature
+    std::vector<std::uint32_t> word_start; // per signature, into the words; one more
+    std::vector<std::uint32_t> numbers;    // per word, in the file: the order of rank
+    std::vector<std::uint32_t> levels;     // per word
+    std::string letters;                   // the words' letters, one after another
+    std::uint32_t file_words = 0;          // words in the file, all numbers below
     // Per letter, how many signatures the bound lets through hold it: all
     // of them, those that no anagram of the search can use included, so
     // that the search takes letters in the same order as without the file.
@@ -46,7 +53,7 @@ struct PickedSignatures {
 struct LeveledWords {
     std::vector<std::string> words;
     std::vector<std::uint32_t> levels; // per word
-    std::shared_ptr<const PickedSignatures> picked;
+    std::shared_ptr<PickedSignatures> picked;
 };
 
 // The words within `bound` of every dictionary file sizeN.dic (any N that
