@@ -69,12 +69,12 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
 bool OrderedOutput::hand_on(std::size_t part, const char* lines, std::size_t size, Piece& piece,
                             bool finished)
 {
-    {
+    // A part at the head stays there until its thread finishes it; one
+    // not there yet is copied without the lock, which the others wait for.
+    if (head_now_.load(std::memory_order_relaxed) == part) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (head_ == part)
-            return hand_on_locked(lock, part, lines, size, piece, finished);
+        return hand_on_locked(lock, part, lines, size, piece, finished);
     }
-    // Copied without the lock, which the other threads wait for.
     piece.lines.assign(lines, size);
     return hand_on(part, piece, finished);
 }
@@ -136,6 +136,7 @@ bool OrderedOutput::hand_on_locked(std::unique_lock<std::mutex>& lock, std::size
         if (!next.finished)
             break;
     }
+    head_now_.store(head_, std::memory_order_relaxed);
     // Threads that wait for room are woken when there is room for many
     // pieces, not one at a time as each part is written.
     if (waiting_ > 0) {

@@ -166,7 +166,8 @@ class OrderedOutput {
     // still over the bound.
     static constexpr std::size_t HEAD_WAITS = 64;
     std::condition_variable head_changed_[HEAD_WAITS];
-    std::size_t head_ = 0; // the next part to print
+    std::size_t head_ = 0;                 // the next part to print
+    std::atomic<std::size_t> head_now_{0}; // head_, to be read without the mutex
     struct Held {
         std::vector<Piece> pieces;
         bool finished = false;
