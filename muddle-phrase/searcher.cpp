@@ -114,6 +114,15 @@ struct SortedRanks {
     std::array<int, SIZE> ranks = {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX};
 };
 
+// The words of the first steps of lines, taken once for the lines of many
+// multisets that start with those steps: the ranks of the contain words and
+// of the words of signatures with one; how many of the signatures with
+// more there are, in order at the start of Searcher::varying_.
+struct LineStart {
+    SortedRanks fixed;
+    int varying = 0;
+};
+
 class Searcher {
   public:
     Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
@@ -127,7 +136,12 @@ class Searcher {
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
     bool search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth);
     bool search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest, int depth);
-    void replay(const Completions::Record& record, int depth);
+    void replay(const Completions::Record& record, int depth, int n);
+    void replay_each(const Completions::Record& record, int depth);
+    template <std::size_t WORDS>
+    void replay_lines(const Completions::Record& record, int depth, LineStart start);
+    template <std::size_t WORDS> LineStart line_start(LineStart start, int from, int to);
+    template <std::size_t WORDS> void write_from(const LineStart& start);
     void record_steps(int depth, std::uint32_t kind, const Completions::Record& record);
     void fail_recordings();
     bool last_two(const Packed& rest, int lane, int from, int to, int depth);
@@ -516,7 +530,7 @@ bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int l
     if (records_pay_ && completions_.find(key, record)) {
         ++records_replayed_;
         record_steps(depth, Completions::REFERENCE, record);
-        replay(record, depth);
+        replay(record, depth, depth + words);
         return true;
     }
     if (shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
@@ -601,11 +615,46 @@ void Searcher::fail_recordings()
         recording.failed = true;
 }
 
-// The lines of `record`, for the remainder of path_[depth] on, as its
-// search found them.
-void Searcher::replay(const Completions::Record& record, int depth)
+// The lines of `record`, for the remainder of path_[depth] on, of lines of
+// the n signatures path_[0..n), as its search found them.
+void Searcher::replay(const Completions::Record& record, int depth, int n)
 {
     ++replaying_;
+    // Lines listed by code for their number of words take the words of
+    // path_[0..depth) once.
+    const std::size_t words = static_cast<std::size_t>(n) + ix_.contain_ranks.size();
+    if (search_.count_only || best_ != nullptr || words < 2 || words > SortedRanks::SIZE) {
+        replay_each(record, depth);
+    } else {
+        switch (words) {
+        case 2:
+            replay_lines<2>(record, depth, line_start<2>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 3:
+            replay_lines<3>(record, depth, line_start<3>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 4:
+            replay_lines<4>(record, depth, line_start<4>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 5:
+            replay_lines<5>(record, depth, line_start<5>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 6:
+            replay_lines<6>(record, depth, line_start<6>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 7:
+            replay_lines<7>(record, depth, line_start<7>({contain_sorted_, 0}, 0, depth));
+            break;
+        default:
+            replay_lines<8>(record, depth, line_start<8>({contain_sorted_, 0}, 0, depth));
+        }
+    }
+    --replaying_;
+}
+
+// As replay_lines(), each multiset taken by emit().
+void Searcher::replay_each(const Completions::Record& record, int depth)
+{
     const std::uint32_t* item = completions_.items(record);
     const std::uint32_t* const end = item + record.size;
     while (item != end && !stopped_) {
@@ -615,7 +664,7 @@ void Searcher::replay(const Completions::Record& record, int depth)
             path_[static_cast<std::size_t>(depth + i)] = static_cast<int>(item[i]);
         item += steps;
         if (header & Completions::REFERENCE) {
-            replay({item[0], item[1]}, depth + steps);
+            replay_each({item[0], item[1]}, depth + steps);
             item += 2;
         } else {
             emit(depth + steps);
@@ -625,7 +674,37 @@ void Searcher::replay(const Completions::Record& record, int depth)
         if (--ticks_ == 0)
             now_and_then();
     }
-    --replaying_;
+}
+
+// Lists the lines of `record` as emit() does, of WORDS words with the
+// contain words; `start` holds the words of path_[0..depth).
+template <std::size_t WORDS>
+void Searcher::replay_lines(const Completions::Record& record, int depth, const LineStart start)
+{
+    const std::uint32_t* item = completions_.items(record);
+    const std::uint32_t* const end = item + record.size;
+    while (item != end && !stopped_) {
+        const std::uint32_t header = *item++;
+        const int steps = static_cast<int>(header & Completions::STEPS);
+        for (int i = 0; i < steps; ++i)
+            path_[static_cast<std::size_t>(depth + i)] = static_cast<int>(item[i]);
+        item += steps;
+        const LineStart more = line_start<WORDS>(start, depth, depth + steps);
+        if (header & Completions::REFERENCE) {
+            replay_lines<WORDS>({item[0], item[1]}, depth + steps, more);
+            item += 2;
+        } else {
+            if (piece_.count == 0)
+                piece_.since = Clock::now();
+            write_from<WORDS>(more);
+            if (search_.limit >= 0) [[unlikely]]
+                end_part_at_limit(depth + steps);
+        }
+        if (out_.stopping())
+            stopped_ = true;
+        if (--ticks_ == 0)
+            now_and_then();
+    }
 }
 
 // The anagrams of `rest` in two words, the first of bucket `lane` at an
@@ -898,19 +977,32 @@ template <bool BEST> void Searcher::expand(int n, int i, int lowest, std::uint32
 // with one word are slotted in once for all the lines.
 template <std::size_t WORDS> void Searcher::write_sorted(int n)
 {
+    write_from<WORDS>(line_start<WORDS>({contain_sorted_, 0}, 0, n));
+}
+
+// `start` with the words of path_[from..to).
+template <std::size_t WORDS>
+[[gnu::always_inline]] inline LineStart Searcher::line_start(LineStart start, int from, int to)
+{
     // Without a branch on each signature: a rank of INT_MAX leaves the
     // ranks as they are, and each signature is written as varying, kept
     // only if it is.
-    SortedRanks fixed = contain_sorted_;
-    int varying = 0;
     const int* const one_word = shared_.one_word.data();
-    for (int i = 0; i < n; ++i) {
+    for (int i = from; i < to; ++i) {
         const int s = path_[static_cast<std::size_t>(i)];
         const int rank = one_word[s];
-        varying_[static_cast<std::size_t>(varying)] = s;
-        varying += rank == INT_MAX;
-        fixed = fixed.with<WORDS>(rank);
+        varying_[static_cast<std::size_t>(start.varying)] = s;
+        start.varying += rank == INT_MAX;
+        start.fixed = start.fixed.with<WORDS>(rank);
     }
+    return start;
+}
+
+// Writes the lines of the words of `start`, of a whole multiset.
+template <std::size_t WORDS> void Searcher::write_from(const LineStart& start)
+{
+    const SortedRanks& fixed = start.fixed;
+    const int varying = start.varying;
     switch (varying) {
     case 0: {
         char* out = lines_.get() + piece_used_;
