@@ -102,7 +102,7 @@ struct SortedRanks {
     static constexpr std::size_t SIZE = 8;
 
     // These ranks and `rank`, of at most WORDS in all.
-    template <std::size_t WORDS> SortedRanks with(int rank) const
+    template <std::size_t WORDS> [[gnu::always_inline]] SortedRanks with(int rank) const
     {
         SortedRanks more;
         more.ranks[0] = std::min(ranks[0], rank);
@@ -577,7 +577,7 @@ bool Searcher::search_recorded(const Packed& key, const Packed& rest, int count,
     pending_.resize(made.start);
     if (kept) {
         record_steps(depth, Completions::REFERENCE, record);
-        if (++records_made_ % RECORDS_TRIED == 0 && records_replayed_ < records_made_ / 16)
+        if (++records_made_ % RECORDS_TRIED == 0 && records_replayed_ < records_made_ / 2)
             records_pay_ = false;
     } else {
         fail_recordings();
@@ -1062,7 +1062,8 @@ template <std::size_t WORDS, int LEVELS>
 
 // Writes the line of the ranks of `line`, WORDS words, at `out`; returns
 // its end.
-template <std::size_t WORDS> char* Searcher::spell(const SortedRanks& line, char* out) const
+template <std::size_t WORDS>
+[[gnu::always_inline]] inline char* Searcher::spell(const SortedRanks& line, char* out) const
 {
     const SpelledWords::Reader words = spelled_.reader();
 #pragma GCC unroll 8
