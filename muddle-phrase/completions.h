@@ -15,10 +15,12 @@
 // signatures of its steps, then, for a reference, the offset and size of
 // the record of the remainder those steps leave:
 //
-//   header = steps | REFERENCE when the item goes on with another record
+//   header = steps (at most STEPS) | REFERENCE when the item goes on with
+//            another record
 //
 // The key of a record is kept just before its items; the table holds only
 // its hash, so that a slot takes a quarter of a cache line.
+//
 // Bounded: a record that does not fit is not kept, and once full the
 // table is emptied only by clear(), so that records that refer to each
 // other go together. Its memory is taken at the first add().
@@ -26,6 +28,7 @@ class Completions {
   public:
     static constexpr std::uint32_t REFERENCE = 1 << 8;
     static constexpr std::uint32_t STEPS = REFERENCE - 1;
+
     struct Record {
         std::uint32_t offset = 0, size = 0;
     };
@@ -47,8 +50,9 @@ class Completions {
 
     // Whether `key` has a record; if so, it is in `record`.
     bool find(const Packed& key, Record& record) const;
-    // Keeps `size` items at `items` as the record of `key`, not held yet;
-    // false if there is no room, and the table is then full().
+    // Keeps `size` items (at least one) at `items` as the record of `key`,
+    // not held yet; false if there is no room, and the table is then
+    // full().
     bool add(const Packed& key, const std::uint32_t* items, std::size_t size, Record& record);
     bool full() const { return full_; }
     void clear();

@@ -596,7 +596,8 @@ void Searcher::record_steps(int depth, std::uint32_t kind, const Completions::Re
         return;
     const int steps = depth - into.depth;
     // A larger record would take too much of the room of the records.
-    if (pending_.size() + static_cast<std::size_t>(steps) + 3 > completions_.room() / 8) {
+    if (steps > static_cast<int>(Completions::STEPS) ||
+        pending_.size() + static_cast<std::size_t>(steps) + 3 > completions_.room() / 8) {
         fail_recordings();
         return;
     }
