@@ -63,6 +63,27 @@ void OrderedOutput::wake_all()
 bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    return hand_on_locked(lock, part, nullptr, 0, piece, finished);
+}
+
+bool OrderedOutput::hand_on(std::size_t part, const char* lines, std::size_t size, Piece& piece,
+                            bool finished)
+{
+    // A part at the head stays there until its thread finishes it; one
+    // not there yet is copied without the lock, which the others wait for.
+    if (head_now_.load(std::memory_order_relaxed) == part) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return hand_on_locked(lock, part, lines, size, piece, finished);
+    }
+    piece.lines.assign(lines, size);
+    return hand_on(part, piece, finished);
+}
+
+// hand_on() of the lines at `lines`, or of those of `piece` if null, with
+// `lock` held; a part not at the head waits with it.
+bool OrderedOutput::hand_on_locked(std::unique_lock<std::mutex>& lock, std::size_t part, const char* lines,
+                                   std::size_t size, Piece& piece, bool finished)
+{
     if (progress_ != nullptr) {
         progress_->add_found(piece.count);
         if (finished)
@@ -70,6 +91,8 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
     }
     piece.count = 0;
     if (head_ != part) {
+        if (lines != nullptr)
+            piece.lines.assign(lines, size);
         Held& held = held_[part];
         // A small piece is copied, so that the thread keeps its large space.
         if (piece.lines.size() < PIECE_BYTES / 2) {
@@ -93,14 +116,19 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         }
         return !stop_.stopping();
     }
-    write_lines(piece.lines, piece.since);
+    if (lines != nullptr)
+        write_lines(lines, size, piece.since);
+    else
+        write_lines(piece.lines.data(), piece.lines.size(), piece.since);
+    piece.lines.clear();
     if (!finished)
         return !stop_.stopping();
     for (++head_; head_ < held_.size(); ++head_) {
         Held& next = held_[head_];
         for (Piece& held : next.pieces) {
             held_bytes_ -= held.lines.capacity() + HELD_PIECE_BYTES;
-            write_lines(held.lines, held.since);
+            write_lines(held.lines.data(), held.lines.size(), held.since);
+            held.lines.clear();
             if (held.lines.capacity() >= PIECE_BYTES / 2)
                 spare_.push_back(std::move(held.lines));
         }
@@ -108,6 +136,7 @@ bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
         if (!next.finished)
             break;
     }
+    head_now_.store(head_, std::memory_order_relaxed);
     // Threads that wait for room are woken when there is room for many
     // pieces, not one at a time as each part is written.
     if (waiting_ > 0) {
@@ -159,19 +188,16 @@ bool OrderedOutput::wait_for_room()
     return !stop_.stopping();
 }
 
-// Writes `lines` up to the limit and empties it; the mutex is held.
-void OrderedOutput::write_lines(std::string& lines, Clock::time_point since)
+// Writes the `size` bytes of lines at `lines` up to the limit; the mutex
+// is held.
+void OrderedOutput::write_lines(const char* lines, std::size_t size, Clock::time_point since)
 {
-    if (stop_.stopping()) {
-        lines.clear();
+    if (stop_.stopping())
         return;
-    }
-    std::size_t size = lines.size();
     if (left_ >= 0) {
         std::size_t end = 0;
         while (left_ > 0 && end < size) {
-            end = static_cast<const char*>(std::memchr(lines.data() + end, '\n', size - end)) - lines.data() +
-                  1;
+            end = static_cast<const char*>(std::memchr(lines + end, '\n', size - end)) - lines + 1;
             --left_;
         }
         size = end;
@@ -187,11 +213,11 @@ void OrderedOutput::write_lines(std::string& lines, Clock::time_point since)
     if (size >= gather_bytes_ / 2) {
         if (output_on_terminal_)
             erase_progress_locked();
-        write_all(lines.data(), size);
+        write_all(lines, size);
     } else if (size > 0) {
         if (out_.empty() || since < out_since_)
             out_since_ = since;
-        out_.append(lines.data(), size);
+        out_.append(lines, size);
         const Clock::time_point now = Clock::now();
         if (now - out_since_ >= FLUSH_AFTER)
             flush_locked();
@@ -199,7 +225,6 @@ void OrderedOutput::write_lines(std::string& lines, Clock::time_point since)
             flush_due_.store((out_since_ + FLUSH_AFTER).time_since_epoch().count(),
                              std::memory_order_relaxed);
     }
-    lines.clear();
 }
 
 void OrderedOutput::flush_due_lines()

@@ -45,7 +45,10 @@ class SpelledWords {
             const std::uint64_t span = spans[static_cast<std::size_t>(rank)];
             const char* from = text + static_cast<std::uint32_t>(span);
             const std::size_t size = span >> 32;
-            if (size <= COPY_BYTES)
+            // Most words of a line are short: one step of half the size.
+            if (size <= COPY_BYTES / 2)
+                std::memcpy(to, from, COPY_BYTES / 2);
+            else if (size <= COPY_BYTES)
                 std::memcpy(to, from, COPY_BYTES);
             else
                 std::memcpy(to, from, size);
@@ -95,6 +98,10 @@ class OrderedOutput {
     // written yet are held; while more than the bound is held, a part that
     // is not finished waits. Returns false when the run is to stop.
     bool hand_on(std::size_t part, Piece& piece, bool finished);
+    // The same for the `size` bytes of lines at `lines` instead of the
+    // lines of `piece`, which are written from there if they can be now,
+    // and else copied into `piece` to be held.
+    bool hand_on(std::size_t part, const char* lines, std::size_t size, Piece& piece, bool finished);
 
     // Tells the progress line of `found` anagrams kept aside (for --best).
     void add_found(std::uint64_t found);
@@ -142,7 +149,9 @@ class OrderedOutput {
     std::size_t held_bytes() const { return held_bytes_.load(); }
 
   private:
-    void write_lines(std::string& lines, Clock::time_point since);
+    bool hand_on_locked(std::unique_lock<std::mutex>& lock, std::size_t part, const char* lines,
+                        std::size_t size, Piece& piece, bool finished);
+    void write_lines(const char* lines, std::size_t size, Clock::time_point since);
     void write_all(const char* data, std::size_t size, bool even_after_signal = false);
     void flush_locked();
     void flush_due_lines();
@@ -157,7 +166,8 @@ class OrderedOutput {
     // still over the bound.
     static constexpr std::size_t HEAD_WAITS = 64;
     std::condition_variable head_changed_[HEAD_WAITS];
-    std::size_t head_ = 0; // the next part to print
+    std::size_t head_ = 0;                 // the next part to print
+    std::atomic<std::size_t> head_now_{0}; // head_, to be read without the mutex
     struct Held {
         std::vector<Piece> pieces;
         bool finished = false;

@@ -537,6 +537,58 @@ TEST(PhraseDifferential, LargeSearchListsAsManyAsItCounts)
     EXPECT_TRUE(listed.out == run_program(MUDDLE_PHRASE_PATH, four, "/").out);
 }
 
+// The lines of a remainder are the same, in the same order, however it is
+// reached: "qx yz" and "qy xz" leave the same letters, searched the first
+// time and replayed the second. The list has words of several spellings,
+// and the lines repeat words and hold a contain word. The words are of
+// one level, so that the best lines are all the lines, in order.
+TEST(PhraseDifferential, RemainderReachedAgainGivesItsLinesInOrder)
+{
+    struct RemainderCase {
+        const char* letters;
+        const char* max_words;
+        const char* best; // --best's count, or null
+    };
+    const RemainderCase cases[] = {
+        {"addbdc", "6", nullptr},   // lines of two and three words past the prefix
+        {"addbdcad", "7", nullptr}, // with words used twice in a line
+        {"addbdcad", "7", "1000"},  // the best lines, kept aside
+    };
+    TempDir dir;
+    write_file(dir.file("words.txt"),
+               "qx\nyz\nqy\nxz\nabc\nac\nad\nbaaab\nbbbba\nbd\nbddc\nca\ncabbb\ncadc\ncb\n"
+               "cba\nccaba\nda\ndb\ndbbdb\ndbcd\ndd\n");
+    for (const RemainderCase& c : cases) {
+        SCOPED_TRACE(std::string(c.letters) + (c.best != nullptr ? " --best" : ""));
+        std::vector<std::string> args = {"-j", "1", "-w", c.max_words, "-f", dir.file("words.txt"),
+                                         "-c", "ee"};
+        if (c.best != nullptr)
+            args.insert(args.end(), {"--best", c.best});
+        args.push_back(std::string("qxyz ") + c.letters + " ee");
+        const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, "/");
+        ASSERT_EQ(0, r.status) << r.err;
+        // Each line less its prefix, by prefix.
+        std::map<Anagram, std::vector<Anagram>> by_prefix;
+        for (Anagram line : parse_lines(r.out)) {
+            Anagram prefix;
+            for (const char* word : {"qx", "qy", "xz", "yz"}) {
+                const auto at = std::find(line.begin(), line.end(), word);
+                if (at != line.end()) {
+                    prefix.push_back(word);
+                    line.erase(at);
+                }
+            }
+            EXPECT_NE(line.end(), std::find(line.begin(), line.end(), "ee"));
+            by_prefix[prefix].push_back(line);
+        }
+        ASSERT_EQ(2u, by_prefix.size());
+        const std::vector<Anagram>& searched = by_prefix[Anagram{"qx", "yz"}];
+        const std::vector<Anagram>& replayed = by_prefix[Anagram{"qy", "xz"}];
+        EXPECT_GT(searched.size(), 1u);
+        EXPECT_TRUE(searched == replayed);
+    }
+}
+
 // A query with blanks, an enumeration or a pattern: the phrase's letters,
 // its blanks, and the words' lengths in order (empty for any), with the
 // letters known by position ('.' for unknown).

@@ -1,5 +1,7 @@
 #include "searcher.h"
 
+#include "completions.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -80,6 +82,19 @@ class DeadEndCode {
 // Steps whose shared dead ends are asked for at once.
 constexpr int AHEAD = 16;
 
+// The records a thread makes before it asks whether they pay.
+constexpr long RECORDS_TRIED = 1 << 12;
+
+// The room of the records of each thread of `threads`, in items: 4 MB in
+// all, but from 256 kB to 2 MB each.
+std::size_t records_room(int threads)
+{
+    std::size_t room = std::size_t{1} << 19;
+    while (room > std::size_t{1} << 16 && room * static_cast<std::size_t>(threads) > std::size_t{1} << 20)
+        room /= 2;
+    return room;
+}
+
 // The ranks of up to SIZE words in ascending order, INT_MAX past them. A
 // rank is slotted in by a fixed sequence of comparisons, not a search for
 // its place, so that lines of words in any order cost the same.
@@ -87,7 +102,7 @@ struct SortedRanks {
     static constexpr std::size_t SIZE = 8;
 
     // These ranks and `rank`, of at most WORDS in all.
-    template <std::size_t WORDS> SortedRanks with(int rank) const
+    template <std::size_t WORDS> [[gnu::always_inline]] SortedRanks with(int rank) const
     {
         SortedRanks more;
         more.ranks[0] = std::min(ranks[0], rank);
@@ -97,6 +112,15 @@ struct SortedRanks {
     }
 
     std::array<int, SIZE> ranks = {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+};
+
+// The words of the first steps of lines, taken once for the lines of many
+// multisets that start with those steps: the ranks of the contain words and
+// of the words of signatures with one; how many of the signatures with
+// more there are, in order at the start of Searcher::varying_.
+struct LineStart {
+    SortedRanks fixed;
+    int varying = 0;
 };
 
 class Searcher {
@@ -110,6 +134,16 @@ class Searcher {
   private:
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
+    bool search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth);
+    bool search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest, int depth);
+    void replay(const Completions::Record& record, int depth, int n);
+    void replay_each(const Completions::Record& record, int depth);
+    template <std::size_t WORDS>
+    void replay_lines(const Completions::Record& record, int depth, LineStart start);
+    template <std::size_t WORDS> LineStart line_start(LineStart start, int from, int to);
+    template <std::size_t WORDS> void write_from(const LineStart& start);
+    void record_steps(int depth, std::uint32_t kind, const Completions::Record& record);
+    void fail_recordings();
     bool last_two(const Packed& rest, int lane, int from, int to, int depth);
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
@@ -128,6 +162,7 @@ class Searcher {
     template <std::size_t WORDS> void write_sorted(int n);
     template <std::size_t WORDS> char* spell(const SortedRanks& line, char* out) const;
     template <std::size_t WORDS> void expand_sorted(int m, int i, int lowest);
+    template <std::size_t WORDS, int LEVELS> void expand_levels(const SortedRanks& before, int i, int lowest);
     void found_for_best(std::uint64_t found);
     void hand_on(bool finished);
 
@@ -154,6 +189,23 @@ class Searcher {
     const DeadEndCode code_;
     std::array<int, 32> bucket_longest_{}; // per lane: its longest signature's length, 0 if none
     SharedDeadEnds* shared_dead_ends_;     // once dead_ends_ is outgrown; null if none
+    // The records of remainders searched, those being made (innermost
+    // last, each of the remainder searched from path_[depth] on, its
+    // items from pending_[start] on), and how deep the replays are now:
+    // a line replayed is not recorded again.
+    struct Recording {
+        int depth;
+        std::size_t start;
+        bool failed;
+    };
+    Completions completions_;
+    std::vector<Recording> recordings_;
+    std::vector<std::uint32_t> pending_;
+    int replaying_ = 0;
+    // Records are made while they are replayed often enough to pay for
+    // themselves: in a deep search, most remainders never come again.
+    long records_made_ = 0, records_replayed_ = 0;
+    bool records_pay_ = true;
     // Counting only: one is null.
     const RemainderCode& codes_;
     CodedCounts* coded_;
@@ -186,8 +238,13 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
       codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
       dead_ends(!search.count_only)
 {
-    if (!search.count_only)
+    if (!search.count_only) {
+        one_word.reserve(ix.word_count.size());
+        for (std::size_t s = 0; s < ix.word_count.size(); ++s)
+            one_word.push_back(
+                ix.word_count[s] == 1 ? ix.word_ranks[static_cast<std::size_t>(ix.first_word[s])] : INT_MAX);
         return;
+    }
     if (codes.fits()) {
         coded = std::make_unique<CodedCounts>(CODED_SLOTS);
         signature_parts.reserve(ix.letters.size());
@@ -316,8 +373,9 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(shared.spelled), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
-      codes_(shared.codes), coded_(shared.coded.get()), signature_parts_(shared.signature_parts.data()),
-      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
+      completions_(records_room(search.threads)), codes_(shared.codes), coded_(shared.coded.get()),
+      signature_parts_(shared.signature_parts.data()), counted_(shared.counted.get()),
+      best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
 {
     pair_filter_after_ = 2 * static_cast<long>(ix.letters.size());
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
@@ -457,25 +515,197 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
             found |= search(next, next_count, words - 1, s, depth + 1);
             continue;
         }
-        if (shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
-            const std::uint64_t code = code_.of(next, words - 1);
-            if (shared_dead_ends_->has(code))
-                continue;
-            if (search(next, next_count, words - 1, s, depth + 1))
-                found = true;
-            else if (!stopped_)
-                shared_dead_ends_->add(code);
-            continue;
-        }
-        const Packed key = DeadEnds::key(next, words - 1);
-        if (dead_ends_.has(key))
-            continue;
-        if (search(next, next_count, words - 1, s, depth + 1))
-            found = true;
-        else if (!stopped_)
-            dead_ends_.add(key);
+        found |= search_new_bucket(next, next_count, words - 1, s, depth + 1);
     }
     return found;
+}
+
+// As search(), for a remainder whose first step starts a new bucket, so
+// that no index bound applies: its lines are replayed if it was searched
+// before, and it is not searched if it is known to have none.
+bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth)
+{
+    const Packed key = Completions::key(rest, words);
+    Completions::Record record;
+    if (records_pay_ && completions_.find(key, record)) {
+        ++records_replayed_;
+        record_steps(depth, Completions::REFERENCE, record);
+        replay(record, depth, depth + words);
+        return true;
+    }
+    if (shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
+        const std::uint64_t code = code_.of(rest, words);
+        if (shared_dead_ends_->has(code))
+            return false;
+        if (search_recorded(key, rest, count, words, lowest, depth))
+            return true;
+        if (!stopped_)
+            shared_dead_ends_->add(code);
+        return false;
+    }
+    const Packed dead_key = DeadEnds::key(rest, words);
+    if (dead_ends_.has(dead_key))
+        return false;
+    if (search_recorded(key, rest, count, words, lowest, depth))
+        return true;
+    if (!stopped_)
+        dead_ends_.add(dead_key);
+    return false;
+}
+
+// search() from path_[depth] on, the lines found kept as the record of
+// `key` if they fit.
+bool Searcher::search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest,
+                               int depth)
+{
+    if (!records_pay_)
+        return search(rest, count, words, lowest, depth);
+    // Records may refer to any other record until the outermost is made.
+    if (recordings_.empty() && completions_.full())
+        completions_.clear();
+    recordings_.push_back({depth, pending_.size(), false});
+    const bool found = search(rest, count, words, lowest, depth);
+    const Recording made = recordings_.back();
+    recordings_.pop_back();
+    if (!found || stopped_) {
+        pending_.resize(made.start);
+        return found;
+    }
+    Completions::Record record;
+    const bool kept = !made.failed && completions_.add(key, pending_.data() + made.start,
+                                                       pending_.size() - made.start, record);
+    pending_.resize(made.start);
+    if (kept) {
+        record_steps(depth, Completions::REFERENCE, record);
+        if (++records_made_ % RECORDS_TRIED == 0 && records_replayed_ < records_made_ / 2)
+            records_pay_ = false;
+    } else {
+        fail_recordings();
+    }
+    return true;
+}
+
+// Adds to the innermost record being made the steps from its depth to
+// `depth`: a line when `kind` is 0, else the steps that lead to `record`.
+void Searcher::record_steps(int depth, std::uint32_t kind, const Completions::Record& record)
+{
+    if (recordings_.empty() || replaying_ > 0)
+        return;
+    const Recording& into = recordings_.back();
+    if (into.failed)
+        return;
+    const int steps = depth - into.depth;
+    // A larger record would take too much of the room of the records.
+    if (steps > static_cast<int>(Completions::STEPS) ||
+        pending_.size() + static_cast<std::size_t>(steps) + 3 > completions_.room() / 8) {
+        fail_recordings();
+        return;
+    }
+    pending_.push_back(static_cast<std::uint32_t>(steps) | kind);
+    pending_.insert(pending_.end(), path_.begin() + into.depth, path_.begin() + depth);
+    if (kind != 0) {
+        pending_.push_back(record.offset);
+        pending_.push_back(record.size);
+    }
+}
+
+// The records being made are not kept: one of them is too large.
+void Searcher::fail_recordings()
+{
+    for (Recording& recording : recordings_)
+        recording.failed = true;
+}
+
+// The lines of `record`, for the remainder of path_[depth] on, of lines of
+// the n signatures path_[0..n), as its search found them.
+void Searcher::replay(const Completions::Record& record, int depth, int n)
+{
+    ++replaying_;
+    // Lines listed by code for their number of words take the words of
+    // path_[0..depth) once.
+    const std::size_t words = static_cast<std::size_t>(n) + ix_.contain_ranks.size();
+    if (search_.count_only || best_ != nullptr || words < 2 || words > SortedRanks::SIZE) {
+        replay_each(record, depth);
+    } else {
+        switch (words) {
+        case 2:
+            replay_lines<2>(record, depth, line_start<2>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 3:
+            replay_lines<3>(record, depth, line_start<3>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 4:
+            replay_lines<4>(record, depth, line_start<4>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 5:
+            replay_lines<5>(record, depth, line_start<5>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 6:
+            replay_lines<6>(record, depth, line_start<6>({contain_sorted_, 0}, 0, depth));
+            break;
+        case 7:
+            replay_lines<7>(record, depth, line_start<7>({contain_sorted_, 0}, 0, depth));
+            break;
+        default:
+            replay_lines<8>(record, depth, line_start<8>({contain_sorted_, 0}, 0, depth));
+        }
+    }
+    --replaying_;
+}
+
+// As replay_lines(), each multiset taken by emit().
+void Searcher::replay_each(const Completions::Record& record, int depth)
+{
+    const std::uint32_t* item = completions_.items(record);
+    const std::uint32_t* const end = item + record.size;
+    while (item != end && !stopped_) {
+        const std::uint32_t header = *item++;
+        const int steps = static_cast<int>(header & Completions::STEPS);
+        for (int i = 0; i < steps; ++i)
+            path_[static_cast<std::size_t>(depth + i)] = static_cast<int>(item[i]);
+        item += steps;
+        if (header & Completions::REFERENCE) {
+            replay_each({item[0], item[1]}, depth + steps);
+            item += 2;
+        } else {
+            emit(depth + steps);
+        }
+        if (out_.stopping())
+            stopped_ = true;
+        if (--ticks_ == 0)
+            now_and_then();
+    }
+}
+
+// Lists the lines of `record` as emit() does, of WORDS words with the
+// contain words; `start` holds the words of path_[0..depth).
+template <std::size_t WORDS>
+void Searcher::replay_lines(const Completions::Record& record, int depth, const LineStart start)
+{
+    const std::uint32_t* item = completions_.items(record);
+    const std::uint32_t* const end = item + record.size;
+    while (item != end && !stopped_) {
+        const std::uint32_t header = *item++;
+        const int steps = static_cast<int>(header & Completions::STEPS);
+        for (int i = 0; i < steps; ++i)
+            path_[static_cast<std::size_t>(depth + i)] = static_cast<int>(item[i]);
+        item += steps;
+        const LineStart more = line_start<WORDS>(start, depth, depth + steps);
+        if (header & Completions::REFERENCE) {
+            replay_lines<WORDS>({item[0], item[1]}, depth + steps, more);
+            item += 2;
+        } else {
+            if (piece_.count == 0)
+                piece_.since = Clock::now();
+            write_from<WORDS>(more);
+            if (search_.limit >= 0) [[unlikely]]
+                end_part_at_limit(depth + steps);
+        }
+        if (out_.stopping())
+            stopped_ = true;
+        if (--ticks_ == 0)
+            now_and_then();
+    }
 }
 
 // The anagrams of `rest` in two words, the first of bucket `lane` at an
@@ -563,6 +793,8 @@ void Searcher::now_and_then()
 // Takes the multiset of signatures path_[0..n), in ascending order.
 void Searcher::emit(int n)
 {
+    if (!recordings_.empty())
+        record_steps(n, 0, {});
     if (search_.count_only) {
         count_anagrams(n);
         return;
@@ -746,16 +978,34 @@ template <bool BEST> void Searcher::expand(int n, int i, int lowest, std::uint32
 // with one word are slotted in once for all the lines.
 template <std::size_t WORDS> void Searcher::write_sorted(int n)
 {
-    SortedRanks fixed = contain_sorted_;
-    int varying = 0;
-    for (int i = 0; i < n; ++i) {
-        const int s = path_[i];
-        if (ix_.word_count[s] == 1)
-            fixed = fixed.with<WORDS>(ix_.word_ranks[static_cast<std::size_t>(ix_.first_word[s])]);
-        else
-            varying_[static_cast<std::size_t>(varying++)] = s;
+    write_from<WORDS>(line_start<WORDS>({contain_sorted_, 0}, 0, n));
+}
+
+// `start` with the words of path_[from..to).
+template <std::size_t WORDS>
+[[gnu::always_inline]] inline LineStart Searcher::line_start(LineStart start, int from, int to)
+{
+    // Without a branch on each signature: a rank of INT_MAX leaves the
+    // ranks as they are, and each signature is written as varying, kept
+    // only if it is.
+    const int* const one_word = shared_.one_word.data();
+    for (int i = from; i < to; ++i) {
+        const int s = path_[static_cast<std::size_t>(i)];
+        const int rank = one_word[s];
+        varying_[static_cast<std::size_t>(start.varying)] = s;
+        start.varying += rank == INT_MAX;
+        start.fixed = start.fixed.with<WORDS>(rank);
     }
-    if (varying == 0) {
+    return start;
+}
+
+// Writes the lines of the words of `start`, of a whole multiset.
+template <std::size_t WORDS> void Searcher::write_from(const LineStart& start)
+{
+    const SortedRanks& fixed = start.fixed;
+    const int varying = start.varying;
+    switch (varying) {
+    case 0: {
         char* out = lines_.get() + piece_used_;
         out = spell<WORDS>(fixed, out);
         ++piece_.count;
@@ -764,13 +1014,57 @@ template <std::size_t WORDS> void Searcher::write_sorted(int n)
             hand_on(false);
         return;
     }
-    sorted_before_[0] = fixed;
-    expand_sorted<WORDS>(varying, 0, 0);
+    case 1:
+        expand_levels<WORDS, 1>(fixed, 0, 0);
+        return;
+    case 2:
+        expand_levels<WORDS, 2>(fixed, 0, 0);
+        return;
+    case 3:
+        expand_levels<WORDS, 3>(fixed, 0, 0);
+        return;
+    default:
+        sorted_before_[0] = fixed;
+        expand_sorted<WORDS>(varying, 0, 0);
+    }
+}
+
+// As expand_sorted() for the last LEVELS of the signatures varying_,
+// from varying_[i] on, the ranks of the words so far in `before`: code
+// for the number of signatures left.
+template <std::size_t WORDS, int LEVELS>
+[[gnu::always_inline]] inline void Searcher::expand_levels(const SortedRanks& before, int i, int lowest)
+{
+    const int s = varying_[static_cast<std::size_t>(i)];
+    const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
+    const int count = ix_.word_count[s];
+    if constexpr (LEVELS == 1) {
+        char* const lines = lines_.get();
+        char* out = lines + piece_used_;
+        for (int k = lowest; k < count; ++k) {
+            out = spell<WORDS>(before.with<WORDS>(ranks[k]), out);
+            ++piece_.count;
+            // Many lines of one multiset may fill the piece.
+            if (out >= lines + OrderedOutput::PIECE_BYTES) [[unlikely]] {
+                piece_used_ = static_cast<std::size_t>(out - lines);
+                hand_on(false);
+                if (stopped_)
+                    return;
+                out = lines + piece_used_;
+            }
+        }
+        piece_used_ = static_cast<std::size_t>(out - lines);
+    } else {
+        const bool same_next = varying_[static_cast<std::size_t>(i) + 1] == s;
+        for (int k = lowest; k < count && !stopped_; ++k)
+            expand_levels<WORDS, LEVELS - 1>(before.with<WORDS>(ranks[k]), i + 1, same_next ? k : 0);
+    }
 }
 
 // Writes the line of the ranks of `line`, WORDS words, at `out`; returns
 // its end.
-template <std::size_t WORDS> char* Searcher::spell(const SortedRanks& line, char* out) const
+template <std::size_t WORDS>
+[[gnu::always_inline]] inline char* Searcher::spell(const SortedRanks& line, char* out) const
 {
     const SpelledWords::Reader words = spelled_.reader();
 #pragma GCC unroll 8
@@ -789,22 +1083,8 @@ template <std::size_t WORDS> void Searcher::expand_sorted(int m, int i, int lowe
     const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
     const int count = ix_.word_count[s];
     const SortedRanks& before = sorted_before_[static_cast<std::size_t>(i)];
-    if (i + 1 == m) {
-        char* const lines = lines_.get();
-        char* out = lines + piece_used_;
-        for (int k = lowest; k < count; ++k) {
-            out = spell<WORDS>(before.with<WORDS>(ranks[k]), out);
-            ++piece_.count;
-            // Many lines of one multiset may fill the piece.
-            if (out >= lines + OrderedOutput::PIECE_BYTES) [[unlikely]] {
-                piece_used_ = static_cast<std::size_t>(out - lines);
-                hand_on(false);
-                if (stopped_)
-                    return;
-                out = lines + piece_used_;
-            }
-        }
-        piece_used_ = static_cast<std::size_t>(out - lines);
+    if (i + 3 == m) {
+        expand_levels<WORDS, 3>(before, i, lowest);
         return;
     }
     const bool same_next = varying_[static_cast<std::size_t>(i) + 1] == s;
@@ -824,9 +1104,9 @@ void Searcher::hand_on(bool finished)
         stopped_ = !out_.hand_on(part_, piece_, finished);
         return;
     }
-    piece_.lines.assign(lines_.get(), piece_used_);
+    const std::size_t used = piece_used_;
     piece_used_ = 0;
-    stopped_ = !out_.hand_on(part_, piece_, finished);
+    stopped_ = !out_.hand_on(part_, lines_.get(), used, piece_, finished);
 }
 
 // Counting: like search(), but a remainder met where a step starts a new

@@ -50,6 +50,9 @@ struct SearchShared {
     SearchShared(const Index& ix, const PhraseSearch& search);
 
     SpelledWords spelled;
+    // Listing: per signature, the rank of its word if it has one, else
+    // INT_MAX.
+    std::vector<int> one_word;
     // Counting only: one of the two.
     RemainderCode codes;
     std::unique_ptr<CodedCounts> coded;
