@@ -60,9 +60,24 @@ void OrderedOutput::wake_all()
         head.notify_all();
 }
 
+// Takes `mutex`, trying for a while before the thread sleeps on it: it
+// is held for a short time, many times a millisecond when many threads
+// hand on small parts, and a sleep and a wake-up cost far more.
+static std::unique_lock<std::mutex> lock_soon(std::mutex& mutex)
+{
+    for (int tries = 0; tries < 2048; ++tries) {
+        if (mutex.try_lock())
+            return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return std::unique_lock<std::mutex>(mutex);
+}
+
 bool OrderedOutput::hand_on(std::size_t part, Piece& piece, bool finished)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock = lock_soon(mutex_);
     return hand_on_locked(lock, part, nullptr, 0, piece, finished);
 }
 
@@ -72,7 +87,7 @@ bool OrderedOutput::hand_on(std::size_t part, const char* lines, std::size_t siz
     // A part at the head stays there until its thread finishes it; one
     // not there yet is copied without the lock, which the others wait for.
     if (head_now_.load(std::memory_order_relaxed) == part) {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock = lock_soon(mutex_);
         return hand_on_locked(lock, part, lines, size, piece, finished);
     }
     piece.lines.assign(lines, size);
