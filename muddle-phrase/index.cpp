@@ -33,19 +33,19 @@ struct Groups {
 };
 
 // The count of each letter in `key`, alphabetical lanes.
-int lane_count(const std::uint64_t* key, int letter)
+int lane_count(const Packed& key, int letter)
 {
-    return static_cast<int>(key[letter / 8] >> (letter % 8 * 8) & 0xff);
+    return static_cast<int>(key.w[letter / 8] >> (letter % 8 * 8) & 0xff);
 }
 
 // The letters that `key` holds, bit 0 for 'a': each count is below 128, so
 // adding 127 to a byte sets its top bit exactly when it is not 0.
-std::uint32_t letters_held(const std::uint64_t* key)
+std::uint32_t letters_held(const Packed& key)
 {
     constexpr std::uint64_t LOW = 0x7f7f7f7f7f7f7f7fULL, HIGH = 0x8080808080808080ULL;
     std::uint32_t held = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::uint64_t tops = ((key[i] + LOW) | key[i]) & HIGH;
+        const std::uint64_t tops = ((key.w[i] + LOW) | key.w[i]) & HIGH;
         held |= static_cast<std::uint32_t>((tops >> 7) * 0x0102040810204080ULL >> 56) << (8 * i);
     }
     return held;
@@ -59,10 +59,10 @@ int relane(const Index& ix, Packed& key)
     // waits for the one before it.
     unsigned char lanes_of_key[32] = {};
     int bucket = ALPHABET_SIZE;
-    for (std::uint32_t held = letters_held(key.w); held != 0; held &= held - 1) {
+    for (std::uint32_t held = letters_held(key); held != 0; held &= held - 1) {
         const int c = __builtin_ctz(held);
         const int lane = ix.lane_of[static_cast<std::size_t>(c)];
-        lanes_of_key[lane] = static_cast<unsigned char>(lane_count(key.w, c));
+        lanes_of_key[lane] = static_cast<unsigned char>(lane_count(key, c));
         bucket = std::min(bucket, lane);
     }
     for (int i = 0; i < 4; ++i) {
@@ -252,13 +252,13 @@ Index build_from_words(const PhraseSearch& search)
     std::array<long, ALPHABET_SIZE> holding{};
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i == 0 || !(words[i].key == words[i - 1].key)) {
-            const std::uint64_t* key = words[i].key.w;
+            const Packed& key = words[i].key;
             int length = 0;
             for (int c = 0; c < ALPHABET_SIZE; ++c) {
                 length += lane_count(key, c);
                 holding[c] += lane_count(key, c) > 0;
             }
-            keys.push_back(words[i].key);
+            keys.push_back(key);
             lengths.push_back(length);
             start.push_back(static_cast<std::uint32_t>(i));
         }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -122,6 +123,32 @@ struct LineStart {
     SortedRanks fixed;
     int varying = 0;
 };
+
+// Calls body(std::integral_constant<std::size_t, WORDS>()) for WORDS =
+// `words`, 1 to SortedRanks::SIZE: lines are written by code made for
+// their number of words.
+template <typename Body> void with_words(std::size_t words, Body&& body)
+{
+    using std::integral_constant;
+    switch (words) {
+    case 1:
+        return body(integral_constant<std::size_t, 1>());
+    case 2:
+        return body(integral_constant<std::size_t, 2>());
+    case 3:
+        return body(integral_constant<std::size_t, 3>());
+    case 4:
+        return body(integral_constant<std::size_t, 4>());
+    case 5:
+        return body(integral_constant<std::size_t, 5>());
+    case 6:
+        return body(integral_constant<std::size_t, 6>());
+    case 7:
+        return body(integral_constant<std::size_t, 7>());
+    default:
+        return body(integral_constant<std::size_t, SortedRanks::SIZE>());
+    }
+}
 
 class Searcher {
   public:
@@ -627,28 +654,10 @@ void Searcher::replay(const Completions::Record& record, int depth, int n)
     if (search_.count_only || best_ != nullptr || words < 2 || words > SortedRanks::SIZE) {
         replay_each(record, depth);
     } else {
-        switch (words) {
-        case 2:
-            replay_lines<2>(record, depth, line_start<2>({contain_sorted_, 0}, 0, depth));
-            break;
-        case 3:
-            replay_lines<3>(record, depth, line_start<3>({contain_sorted_, 0}, 0, depth));
-            break;
-        case 4:
-            replay_lines<4>(record, depth, line_start<4>({contain_sorted_, 0}, 0, depth));
-            break;
-        case 5:
-            replay_lines<5>(record, depth, line_start<5>({contain_sorted_, 0}, 0, depth));
-            break;
-        case 6:
-            replay_lines<6>(record, depth, line_start<6>({contain_sorted_, 0}, 0, depth));
-            break;
-        case 7:
-            replay_lines<7>(record, depth, line_start<7>({contain_sorted_, 0}, 0, depth));
-            break;
-        default:
-            replay_lines<8>(record, depth, line_start<8>({contain_sorted_, 0}, 0, depth));
-        }
+        with_words(words, [&](auto size) {
+            constexpr std::size_t WORDS = decltype(size)::value;
+            replay_lines<WORDS>(record, depth, line_start<WORDS>({contain_sorted_, 0}, 0, depth));
+        });
     }
     --replaying_;
 }
@@ -815,34 +824,11 @@ void Searcher::emit(int n)
         piece_.since = Clock::now();
     // A line of few words, of one length within a part, is written by
     // code for its length.
-    switch (static_cast<std::size_t>(n) + ix_.contain_ranks.size()) {
-    case 1:
-        write_sorted<1>(n);
-        break;
-    case 2:
-        write_sorted<2>(n);
-        break;
-    case 3:
-        write_sorted<3>(n);
-        break;
-    case 4:
-        write_sorted<4>(n);
-        break;
-    case 5:
-        write_sorted<5>(n);
-        break;
-    case 6:
-        write_sorted<6>(n);
-        break;
-    case 7:
-        write_sorted<7>(n);
-        break;
-    case 8:
-        write_sorted<8>(n);
-        break;
-    default:
+    const std::size_t words = static_cast<std::size_t>(n) + ix_.contain_ranks.size();
+    if (words <= SortedRanks::SIZE)
+        with_words(words, [&](auto size) { write_sorted<decltype(size)::value>(n); });
+    else
         expand<false>(n, 0, 0, 0);
-    }
     if (search_.limit >= 0) [[unlikely]]
         end_part_at_limit(n);
 }

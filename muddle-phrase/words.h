@@ -27,7 +27,7 @@ struct WordBound {
 // that a search may use, each with the words of it that the bound lets
 // through, in the order of the file: longest first.
 struct PickedSignatures {
-    // The file they were picked from, still mapped: the search lets it go.
+    // The file they were picked from, still open: the search lets it go.
     std::shared_ptr<const SignatureFile> file;
     // Per signature, its letters in alphabetical lanes: taken by the index
     // (build_index()), which lets go of the other lists but `letters`.
