@@ -10,6 +10,7 @@
 #include "dict/dictionary.h"
 #include "packed.h"
 #include "search.h"
+#include "spelled_words.h"
 
 // The words of a search grouped by their letters (signatures), ordered for
 // the search: by rarest letter (the bucket of that letter), then longest
@@ -29,7 +30,7 @@ struct Index {
     std::uint64_t table_mask = 0;
     int shortest = 0, longest = 0; // over all signatures
     // Words by rank: longest first, one length in alphabetical order.
-    std::vector<std::string_view> by_rank;
+    SpelledWords by_rank;
     std::vector<int> contain_ranks;
     std::vector<std::uint32_t> level_of_rank; // contain words are of level 0
     std::array<int, ALPHABET_SIZE> lane_of{}; // per letter
