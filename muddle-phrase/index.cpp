@@ -49,25 +49,69 @@ int lane_count(const Packed& key, int letter)
     return static_cast<int>(key.w[letter / 8] >> (letter % 8 * 8) & 0xff);
 }
 
-// Moves the letters of `key` from alphabetical lanes to those of
-// `lane_of`; returns its bucket: the lane of its rarest letter.
-int relane(const std::array<int, ALPHABET_SIZE>& lane_of, Packed& key)
+// The lane of the rarest letter of `key`, in the lanes of an index;
+// ALPHABET_SIZE when it holds none.
+int bucket_of_key(const Packed& key)
 {
-    // Every letter is moved, held or not, and the bucket is picked without
-    // a branch: signatures hold letters in no order that a branch learns.
-    unsigned char lanes[32] = {};
-    for (int c = 0; c < ALPHABET_SIZE; ++c)
-        lanes[lane_of[static_cast<std::size_t>(c)]] = static_cast<unsigned char>(key.w[c / 8] >> (c % 8 * 8));
     int bucket = ALPHABET_SIZE;
-    for (int i = 3; i >= 0; --i) {
-        std::uint64_t w = 0;
-        for (int j = 7; j >= 0; --j)
-            w = w << 8 | lanes[8 * i + j];
-        key.w[i] = w;
-        bucket = w != 0 ? i * 8 + __builtin_ctzll(w) / 8 : bucket;
-    }
+    for (int i = 3; i >= 0; --i)
+        bucket = key.w[i] != 0 ? i * 8 + __builtin_ctzll(key.w[i]) / 8 : bucket;
     return bucket;
 }
+
+// Moves the letters of a key from alphabetical lanes to those of an index.
+// Most signatures hold no letter more than three times: their counts, two
+// bits each, four letters at a time, are looked up in tables of what they
+// give in the index's lanes.
+class Relane {
+  public:
+    explicit Relane(const std::array<int, ALPHABET_SIZE>& lane_of) : lane_of_(lane_of), table_(CHUNKS * 256)
+    {
+        for (std::size_t chunk = 0; chunk < CHUNKS; ++chunk) {
+            for (std::size_t code = 0; code < 256; ++code) {
+                Packed& to = table_[chunk * 256 + code];
+                for (std::size_t j = 0; j < 4 && 4 * chunk + j < ALPHABET_SIZE; ++j) {
+                    const int lane = lane_of[4 * chunk + j];
+                    to.w[lane / 8] |= static_cast<std::uint64_t>(code >> (2 * j) & 3) << (lane % 8 * 8);
+                }
+            }
+        }
+    }
+
+    void operator()(Packed& key) const
+    {
+        constexpr std::uint64_t ABOVE_THREE = 0xfcfcfcfcfcfcfcfcULL;
+        if (((key.w[0] | key.w[1] | key.w[2] | key.w[3]) & ABOVE_THREE) != 0)
+            return relane_any(key);
+        Packed to{};
+        for (std::size_t chunk = 0; chunk < CHUNKS; ++chunk) {
+            // The four counts' low bits brought together by one product:
+            // no two of its partial sums meet in the byte taken.
+            const std::uint64_t counts = key.w[chunk / 2] >> (chunk % 2 * 32) & 0x03030303U;
+            const std::size_t code = static_cast<std::uint32_t>(counts * 0x01041040U) >> 24;
+            const Packed& part = table_[chunk * 256 + code];
+            for (int i = 0; i < 4; ++i)
+                to.w[i] |= part.w[i];
+        }
+        key = to;
+    }
+
+  private:
+    static constexpr std::size_t CHUNKS = (ALPHABET_SIZE + 3) / 4;
+
+    void relane_any(Packed& key) const
+    {
+        Packed to{};
+        for (int c = 0; c < ALPHABET_SIZE; ++c) {
+            const int lane = lane_of_[static_cast<std::size_t>(c)];
+            to.w[lane / 8] |= (key.w[c / 8] >> (c % 8 * 8) & 0xff) << (lane % 8 * 8);
+        }
+        key = to;
+    }
+
+    const std::array<int, ALPHABET_SIZE>& lane_of_;
+    std::vector<Packed> table_;
+};
 
 // Fills `ix` with `groups`, whose letters are `keys` (alphabetical lanes,
 // moved to the index's lanes in place) and whose words' ranks ix.word_ranks
@@ -99,8 +143,10 @@ void place_groups(Index& ix, std::vector<Packed>& keys, const Groups& groups,
     std::vector<unsigned char> bucket_of(size);
     const auto first_rank = [&](std::size_t g) { return ix.word_ranks[groups.start[g]]; };
     bool in_length_order = true;
+    const Relane relane(ix.lane_of);
     for (std::size_t g = 0; g < size; ++g) {
-        const int bucket = relane(ix.lane_of, keys[g]);
+        relane(keys[g]);
+        const int bucket = bucket_of_key(keys[g]);
         bucket_of[g] = static_cast<unsigned char>(bucket);
         ++in_bucket[static_cast<std::size_t>(bucket) * lengths + static_cast<std::size_t>(groups.lengths[g])];
         if (g > 0)
