@@ -29,7 +29,8 @@ struct Index {
     std::vector<int> table;                  // open addressing: signature index or -1
     std::uint64_t table_mask = 0;
     int shortest = 0, longest = 0; // over all signatures
-    // Words by rank: longest first, one length in alphabetical order.
+    // Words by rank: longest first, one length in alphabetical order;
+    // spelled for the lines of the search.
     SpelledWords by_rank;
     std::vector<int> contain_ranks;
     std::vector<std::uint32_t> level_of_rank; // contain words are of level 0
