@@ -206,6 +206,17 @@ void place_groups(Index& ix, std::vector<Packed>& keys, const Groups& groups,
     int* const word_count = ix.word_count.data();
     std::uint32_t* const lowest_level = ix.lowest_level.data();
     int* const table = ix.table.data();
+    const std::uint64_t mask = ix.table_mask;
+    const auto insert = [&](std::uint64_t h, std::size_t s) {
+        while (table[h] >= 0)
+            h = (h + 1) & mask;
+        table[h] = static_cast<int>(s);
+    };
+    // Each signature's slot is asked for AHEAD signatures before it is
+    // filled, in the same order: the table's lines have left the cache
+    // by then, and a look that waits for each one costs more than the rest.
+    constexpr std::size_t AHEAD = 16;
+    std::array<std::uint64_t, AHEAD> slot_of{};
     for (std::size_t s = 0; s < size; ++s) {
         const std::size_t g = static_cast<std::size_t>(order[s]);
         const Packed key = keys[g];
@@ -217,11 +228,14 @@ void place_groups(Index& ix, std::vector<Packed>& keys, const Groups& groups,
         for (std::uint32_t k = groups.start[g]; k < groups.start[g + 1]; ++k)
             lowest = std::min(lowest, groups.levels[k]);
         lowest_level[s] = lowest;
-        std::uint64_t h = hash_of(key) & ix.table_mask;
-        while (table[h] >= 0)
-            h = (h + 1) & ix.table_mask;
-        table[h] = static_cast<int>(s);
+        const std::uint64_t h = hash_of(key) & mask;
+        __builtin_prefetch(table + h, 1);
+        if (s >= AHEAD)
+            insert(slot_of[s % AHEAD], s - AHEAD);
+        slot_of[s % AHEAD] = h;
     }
+    for (std::size_t s = size > AHEAD ? size - AHEAD : 0; s < size; ++s)
+        insert(slot_of[s % AHEAD], s);
 }
 
 Index build_from_words(const PhraseSearch& search)
