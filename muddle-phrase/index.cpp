@@ -25,7 +25,8 @@ Packed alphabetical_key(std::string_view word)
 
 // The signatures before their places are known: per signature, its
 // length and its words at [start[g], start[g + 1]) of the index's
-// word_ranks, ascending, and of `levels`, which holds their levels.
+// word_ranks, ascending, and of `levels`, which holds their levels (null
+// when the index is to have no levels).
 struct Groups {
     const int* lengths;
     const std::uint32_t* start;
@@ -199,12 +200,13 @@ void place_groups(Index& ix, std::vector<Packed>& keys, const Groups& groups,
     ix.length.resize(size);
     ix.first_word.resize(size);
     ix.word_count.resize(size);
-    ix.lowest_level.resize(size);
+    if (groups.levels != nullptr)
+        ix.lowest_level.resize(size);
     Packed* const letters = ix.letters.data();
     int* const length = ix.length.data();
     int* const first_word = ix.first_word.data();
     int* const word_count = ix.word_count.data();
-    std::uint32_t* const lowest_level = ix.lowest_level.data();
+    std::uint32_t* const lowest_level = groups.levels != nullptr ? ix.lowest_level.data() : nullptr;
     int* const table = ix.table.data();
     const std::uint64_t mask = ix.table_mask;
     const auto insert = [&](std::uint64_t h, std::size_t s) {
@@ -224,10 +226,12 @@ void place_groups(Index& ix, std::vector<Packed>& keys, const Groups& groups,
         length[s] = groups.lengths[g];
         first_word[s] = static_cast<int>(groups.start[g]);
         word_count[s] = static_cast<int>(groups.start[g + 1] - groups.start[g]);
-        std::uint32_t lowest = UINT32_MAX;
-        for (std::uint32_t k = groups.start[g]; k < groups.start[g + 1]; ++k)
-            lowest = std::min(lowest, groups.levels[k]);
-        lowest_level[s] = lowest;
+        if (lowest_level != nullptr) {
+            std::uint32_t lowest = UINT32_MAX;
+            for (std::uint32_t k = groups.start[g]; k < groups.start[g + 1]; ++k)
+                lowest = std::min(lowest, groups.levels[k]);
+            lowest_level[s] = lowest;
+        }
         const std::uint64_t h = hash_of(key) & mask;
         __builtin_prefetch(table + h, 1);
         if (s >= AHEAD)
@@ -350,8 +354,12 @@ Index build_from_picked(const PhraseSearch& search)
     // The words' letters go to the spelled words in the order picked, each
     // taking its place by rank.
     ix.by_rank = SpelledWords(picked_words + contain.size(), picked.letters.size() + contain_letters);
-    ix.level_of_rank.resize(picked_words);
-    ix.level_of_rank.reserve(picked_words + contain.size());
+    // Levels order only the best lines.
+    const bool levels = search.best >= 0;
+    if (levels) {
+        ix.level_of_rank.resize(picked_words);
+        ix.level_of_rank.reserve(picked_words + contain.size());
+    }
     ix.word_ranks.resize(picked.numbers.size());
     const char* letters = picked.letters.data();
     const char* const letters_end = letters + picked.letters.size();
@@ -363,7 +371,8 @@ Index build_from_picked(const PhraseSearch& search)
                 ix.by_rank.put_ahead(r, letters, length);
             else
                 ix.by_rank.put(r, letters, length);
-            ix.level_of_rank[r] = picked.levels[k];
+            if (levels)
+                ix.level_of_rank[r] = picked.levels[k];
             ix.word_ranks[k] = static_cast<int>(r);
             letters += length;
         }
@@ -393,7 +402,8 @@ Index build_from_picked(const PhraseSearch& search)
             const std::string& word = search.contain[contain[i]];
             ix.by_rank.open_rank(at, picked_words + (contain.size() - 1 - i));
             ix.by_rank.put(at, word.data(), word.size());
-            ix.level_of_rank.insert(ix.level_of_rank.begin() + static_cast<std::ptrdiff_t>(at), 0);
+            if (levels)
+                ix.level_of_rank.insert(ix.level_of_rank.begin() + static_cast<std::ptrdiff_t>(at), 0);
         }
         for (std::size_t i = 0; i < contain.size(); ++i)
             ix.contain_ranks.push_back(static_cast<int>(contain_at[i] + i));
@@ -409,8 +419,8 @@ Index build_from_picked(const PhraseSearch& search)
     // is made: the pages of the others are taken again by what is made
     // next.
     std::vector<std::uint32_t>().swap(picked.numbers);
-    const Groups groups{picked.lengths.data(), picked.word_start.data(), picked.levels.data(),
-                        picked.lengths.size()};
+    const Groups groups{picked.lengths.data(), picked.word_start.data(),
+                        levels ? picked.levels.data() : nullptr, picked.lengths.size()};
     place_groups(ix, picked.counts, groups, picked.holding);
     std::vector<Packed>().swap(picked.counts);
     std::vector<std::uint32_t>().swap(picked.levels);
