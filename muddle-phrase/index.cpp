@@ -170,26 +170,6 @@ void place_groups(Index& ix, std::vector<Packed>& keys, const Groups& groups,
         ix.bucket_start[lane + 1] = at;
     }
 
-    // The groups in order of bucket, longest first, by their first word.
-    std::vector<int> order(size);
-    if (in_length_order) {
-        // Longest first already: a stable pass by bucket is the whole sort.
-        std::array<int, ALPHABET_SIZE + 1> next{};
-        std::copy(ix.bucket_start.begin(), ix.bucket_start.end(), next.begin());
-        for (std::size_t g = 0; g < size; ++g)
-            order[static_cast<std::size_t>(next[bucket_of[g]]++)] = static_cast<int>(g);
-    } else {
-        for (std::size_t g = 0; g < size; ++g)
-            order[g] = static_cast<int>(g);
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            if (bucket_of[a] != bucket_of[b])
-                return bucket_of[a] < bucket_of[b];
-            if (groups.lengths[a] != groups.lengths[b])
-                return groups.lengths[a] > groups.lengths[b];
-            return first_rank(a) < first_rank(b);
-        });
-    }
-
     // At most half full: a look-up that misses ends within a few entries.
     std::size_t capacity = 16;
     while (capacity < size * 2)
@@ -209,18 +189,21 @@ void place_groups(Index& ix, std::vector<Packed>& keys, const Groups& groups,
     std::uint32_t* const lowest_level = groups.levels != nullptr ? ix.lowest_level.data() : nullptr;
     int* const table = ix.table.data();
     const std::uint64_t mask = ix.table_mask;
-    const auto insert = [&](std::uint64_t h, std::size_t s) {
-        while (table[h] >= 0)
-            h = (h + 1) & mask;
-        table[h] = static_cast<int>(s);
-    };
     // Each signature's slot is asked for AHEAD signatures before it is
-    // filled, in the same order: the table's lines have left the cache
-    // by then, and a look that waits for each one costs more than the rest.
+    // filled: the table's lines have left the cache by then, and a look
+    // that waits for each one costs more than the rest.
     constexpr std::size_t AHEAD = 16;
     std::array<std::uint64_t, AHEAD> slot_of{};
-    for (std::size_t s = 0; s < size; ++s) {
-        const std::size_t g = static_cast<std::size_t>(order[s]);
+    std::array<int, AHEAD> placed_at{};
+    std::size_t placed = 0;
+    const auto insert = [&](std::size_t i) {
+        std::uint64_t h = slot_of[i % AHEAD];
+        while (table[h] >= 0)
+            h = (h + 1) & mask;
+        table[h] = placed_at[i % AHEAD];
+    };
+    // Group g at index s.
+    const auto place = [&](std::size_t g, std::size_t s) {
         const Packed key = keys[g];
         letters[s] = key;
         length[s] = groups.lengths[g];
@@ -234,12 +217,37 @@ void place_groups(Index& ix, std::vector<Packed>& keys, const Groups& groups,
         }
         const std::uint64_t h = hash_of(key) & mask;
         __builtin_prefetch(table + h, 1);
-        if (s >= AHEAD)
-            insert(slot_of[s % AHEAD], s - AHEAD);
-        slot_of[s % AHEAD] = h;
+        if (placed >= AHEAD)
+            insert(placed - AHEAD);
+        slot_of[placed % AHEAD] = h;
+        placed_at[placed % AHEAD] = static_cast<int>(s);
+        ++placed;
+    };
+
+    // The groups in order of bucket, longest first, by their first word.
+    if (in_length_order) {
+        // Longest first already: a stable pass by bucket is the whole sort,
+        // each group read in turn and written where it goes.
+        std::array<int, ALPHABET_SIZE + 1> next{};
+        std::copy(ix.bucket_start.begin(), ix.bucket_start.end(), next.begin());
+        for (std::size_t g = 0; g < size; ++g)
+            place(g, static_cast<std::size_t>(next[bucket_of[g]]++));
+    } else {
+        std::vector<int> order(size);
+        for (std::size_t g = 0; g < size; ++g)
+            order[g] = static_cast<int>(g);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            if (bucket_of[a] != bucket_of[b])
+                return bucket_of[a] < bucket_of[b];
+            if (groups.lengths[a] != groups.lengths[b])
+                return groups.lengths[a] > groups.lengths[b];
+            return first_rank(a) < first_rank(b);
+        });
+        for (std::size_t s = 0; s < size; ++s)
+            place(static_cast<std::size_t>(order[s]), s);
     }
-    for (std::size_t s = size > AHEAD ? size - AHEAD : 0; s < size; ++s)
-        insert(slot_of[s % AHEAD], s);
+    for (std::size_t i = placed > AHEAD ? placed - AHEAD : 0; i < placed; ++i)
+        insert(i);
 }
 
 Index build_from_words(const PhraseSearch& search)
