@@ -429,37 +429,46 @@ std::vector<std::pair<int, std::uint64_t>> SignatureFile::inputs() const
     return inputs;
 }
 
-std::uint32_t SignatureFile::next_within(std::uint32_t s, std::uint32_t end, std::uint32_t present,
-                                         std::uint32_t twice) const
+std::size_t SignatureFile::within(std::uint32_t s, std::uint32_t end, std::uint32_t present,
+                                  std::uint32_t twice, std::uint32_t* into) const
 {
+    std::size_t passed = 0;
     if (bytes_ == nullptr || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
-        while (s < end && ((mask(s) & ~present) | (twice_mask(s) & ~twice)) != 0)
-            ++s;
-        return s;
+        for (; s < end; ++s) {
+            into[passed] = s;
+            passed += ((mask(s) & ~present) | (twice_mask(s) & ~twice)) == 0;
+        }
+        return passed;
     }
     // Most signatures of a long phrase fail here: a pass over the mapped
-    // masks, eight bytes a signature, with no other look. The counts and
-    // lowest level of one that passes are read next, from places far
-    // apart: they are asked for AHEAD signatures early, as the pass meets
-    // that one's masks.
-    constexpr std::uint32_t AHEAD = 64;
+    // masks, eight bytes a signature, with no branch on what is found.
     const std::uint64_t outside = std::uint64_t{~present} | std::uint64_t{~twice} << 32;
     const unsigned char* at = bytes_ + masks_ + 8 * std::size_t{s};
-    const std::uint32_t ahead_end = end - std::min(end, AHEAD);
     for (; s < end; ++s, at += 8) {
         std::uint64_t masks;
-        if (s < ahead_end) {
-            std::memcpy(&masks, at + 8 * AHEAD, sizeof masks);
-            if ((masks & outside) == 0) {
-                __builtin_prefetch(bytes_ + counts_ + COUNT_BYTES * (std::size_t{s} + AHEAD));
-                __builtin_prefetch(bytes_ + lowest_level_ + 4 * (std::size_t{s} + AHEAD));
-            }
-        }
         std::memcpy(&masks, at, sizeof masks);
-        if ((masks & outside) == 0)
-            break;
+        into[passed] = s;
+        passed += (masks & outside) == 0;
     }
-    return s;
+    return passed;
+}
+
+void SignatureFile::prefetch_signature(std::uint32_t s) const
+{
+    if (bytes_ == nullptr || s >= signature_count_)
+        return;
+    const unsigned char* counts = bytes_ + counts_ + COUNT_BYTES * std::size_t{s};
+    __builtin_prefetch(counts);
+    __builtin_prefetch(counts + COUNT_BYTES - 1);
+    __builtin_prefetch(bytes_ + lowest_level_ + 4 * std::size_t{s});
+    __builtin_prefetch(bytes_ + first_word_ + 4 * std::size_t{s});
+    __builtin_prefetch(bytes_ + first_word_ + 4 * std::size_t{s} + 7);
+}
+
+void SignatureFile::prefetch_numbers(std::uint32_t first) const
+{
+    if (bytes_ != nullptr && first < word_count_)
+        __builtin_prefetch(bytes_ + signature_words_ + 4 * std::size_t{first});
 }
 
 bool SignatureFile::word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const
@@ -475,10 +484,9 @@ bool SignatureFile::signature_word(std::uint32_t i, std::uint32_t& word) const
     return word < word_count_;
 }
 
-void SignatureFile::prefetch_words(std::uint32_t s, int length) const
+void SignatureFile::prefetch_words(std::uint32_t first, std::uint32_t end, int length) const
 {
-    std::uint32_t first = 0, end = 0;
-    if (bytes_ == nullptr || length < 1 || length > MAX_DICTIONARY_LENGTH || !word_span(s, first, end))
+    if (bytes_ == nullptr || length < 1 || length > MAX_DICTIONARY_LENGTH || first > end || end > word_count_)
         return;
     const std::uint32_t of_length = u32(word_from_, 64 - static_cast<std::size_t>(length));
     for (std::uint32_t i = first; i < end && i - first < 4; ++i) {
@@ -491,6 +499,33 @@ void SignatureFile::prefetch_words(std::uint32_t s, int length) const
         if (text < size_)
             __builtin_prefetch(bytes_ + text);
     }
+}
+
+long SignatureFile::read_words(std::uint32_t first, std::uint32_t end, int length, std::uint32_t max_level,
+                               std::uint32_t* numbers, std::uint32_t* levels, char* letters) const
+{
+    if (length < 1 || length > MAX_DICTIONARY_LENGTH || first > end || end > word_count_)
+        return -1;
+    // The word numbers of a length are checked against its range, within
+    // the words, so its letters lie within the file.
+    const std::uint32_t of_length = u32(word_from_, 64 - static_cast<std::size_t>(length));
+    const std::uint32_t past = u32(word_from_, 65 - static_cast<std::size_t>(length));
+    const std::size_t size = static_cast<std::size_t>(length), text = text_from_[length];
+    long read_count = 0;
+    for (std::uint32_t i = first; i < end; ++i) {
+        const std::uint32_t w = u32(signature_words_, i);
+        if (w < of_length || w >= past)
+            return -1;
+        const std::uint32_t level = u32(word_level_, w);
+        if (level > max_level)
+            continue;
+        numbers[read_count] = w;
+        levels[read_count] = level;
+        read(text + std::size_t{w - of_length} * size, letters + static_cast<std::size_t>(read_count) * size,
+             size);
+        ++read_count;
+    }
+    return read_count;
 }
 
 bool SignatureFile::append_word(std::uint32_t w, int length, std::string& into) const
