@@ -496,8 +496,10 @@ void SignatureFile::prefetch_words(std::uint32_t first, std::uint32_t end, int l
         __builtin_prefetch(bytes_ + word_level_ + 4 * std::size_t{w});
         const std::size_t text =
             text_from_[length] + std::size_t{w - of_length} * static_cast<std::size_t>(length);
-        if (text < size_)
+        if (text + static_cast<std::size_t>(length) <= size_) {
             __builtin_prefetch(bytes_ + text);
+            __builtin_prefetch(bytes_ + text + static_cast<std::size_t>(length) - 1);
+        }
     }
 }
 

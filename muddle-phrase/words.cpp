@@ -422,10 +422,12 @@ struct LetterMasks {
 
 // Calls take(s, length) for each signature of `longest` down to `shortest`
 // letters, in order, whose masks let it through, until the picking is
-// broken. The counts and words' span of one are asked for a few calls
-// before its own: they lie far apart in the file.
-template <typename Take>
-static void for_each_passing(Picking& picking, const LetterMasks& masks, int longest, int shortest, Take take)
+// broken, after ready(n) for the n of them. The counts and words' span of
+// one are asked for a few calls before its own: they lie far apart in the
+// file.
+template <typename Ready, typename Take> static void for_each_passing(Picking& picking,
+                                                                      const LetterMasks& masks, int longest,
+                                                                      int shortest, Ready ready, Take take)
 {
     const SignatureFile& file = picking.file;
     if (longest < shortest)
@@ -435,7 +437,8 @@ static void for_each_passing(Picking& picking, const LetterMasks& masks, int lon
         return;
     std::unique_ptr<std::uint32_t[]> passing(new std::uint32_t[to - from]);
     const std::size_t count = file.within(from, to, masks.present, masks.twice, passing.get());
-    constexpr std::size_t AHEAD = 16;
+    ready(count);
+    constexpr std::size_t AHEAD = 32;
     int length = longest;
     std::uint32_t length_end = file.signatures_end(length);
     for (std::size_t i = 0; i < count && !picking.broken; ++i) {
@@ -476,29 +479,30 @@ static std::vector<std::pair<std::uint32_t, int>> pair_signatures(Picking& picki
 {
     const SignatureFile& file = picking.file;
     std::vector<std::pair<std::uint32_t, int>> kept;
-    for_each_passing(picking, masks, longest, std::max(shortest, (total + 1) / 2),
-                     [&](std::uint32_t s, int length) {
-                         const int rest_length = total - length;
-                         if (rest_length > 0 && rest_length < shortest)
-                             return;
-                         std::uint64_t counts[4];
-                         if (!usable(picking, s, length, letters, counts))
-                             return;
-                         if (rest_length == 0) {
-                             kept.emplace_back(s, length);
-                             return;
-                         }
-                         std::uint64_t rest[4];
-                         for (int i = 0; i < 4; ++i)
-                             rest[i] = letters[i] - counts[i];
-                         const long r = file.find(rest);
-                         if (r < 0 || static_cast<std::uint32_t>(r) < file.signatures_from(rest_length) ||
-                             static_cast<std::uint32_t>(r) >= file.signatures_end(rest_length) ||
-                             !has_word(picking, static_cast<std::uint32_t>(r), rest_length, rest))
-                             return;
-                         kept.emplace_back(s, length);
-                         kept.emplace_back(static_cast<std::uint32_t>(r), rest_length);
-                     });
+    for_each_passing(
+        picking, masks, longest, std::max(shortest, (total + 1) / 2), [](std::size_t) {},
+        [&](std::uint32_t s, int length) {
+            const int rest_length = total - length;
+            if (rest_length > 0 && rest_length < shortest)
+                return;
+            std::uint64_t counts[4];
+            if (!usable(picking, s, length, letters, counts))
+                return;
+            if (rest_length == 0) {
+                kept.emplace_back(s, length);
+                return;
+            }
+            std::uint64_t rest[4];
+            for (int i = 0; i < 4; ++i)
+                rest[i] = letters[i] - counts[i];
+            const long r = file.find(rest);
+            if (r < 0 || static_cast<std::uint32_t>(r) < file.signatures_from(rest_length) ||
+                static_cast<std::uint32_t>(r) >= file.signatures_end(rest_length) ||
+                !has_word(picking, static_cast<std::uint32_t>(r), rest_length, rest))
+                return;
+            kept.emplace_back(s, length);
+            kept.emplace_back(static_cast<std::uint32_t>(r), rest_length);
+        });
     std::sort(kept.begin(), kept.end());
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     return kept;
@@ -593,20 +597,22 @@ static std::shared_ptr<PickedSignatures> pick_signatures(std::shared_ptr<const S
                 file->counts(s, counts);
                 take(s, length, counts);
             }
-        } else if (longest >= shortest) {
-            // Room for every signature of the lengths: pages never written
-            // to cost nothing, and the lists are not copied as they grow.
-            const std::size_t most = file->signatures_end(shortest) - file->signatures_from(longest);
-            spans.reserve(most);
-            picked->lengths.reserve(most);
-            picked->counts.reserve(most);
         }
         // The letters' order counts every signature usable on its own; it
         // orders lines, so a search of two words with none needs no count.
         const bool listed = most_words != 2;
         if (listed || !pairs.empty()) {
             HoldingCount holding{picked->holding};
-            for_each_passing(picking, masks, longest, shortest, [&](std::uint32_t s, int length) {
+            // Room for every signature that passes, so that the lists are
+            // not copied as they grow.
+            const auto ready = [&](std::size_t count) {
+                if (!listed)
+                    return;
+                spans.reserve(count);
+                picked->lengths.reserve(count);
+                picked->counts.reserve(count);
+            };
+            for_each_passing(picking, masks, longest, shortest, ready, [&](std::uint32_t s, int length) {
                 std::uint64_t counts[4];
                 if (!usable(picking, s, length, letters, counts))
                     return;
@@ -626,7 +632,7 @@ static std::shared_ptr<PickedSignatures> pick_signatures(std::shared_ptr<const S
     std::size_t kept = 0, words_read = 0, letters_read = 0;
     // The numbers of the words of a signature some ahead are asked for,
     // then their levels and letters, while these are read.
-    constexpr std::size_t AHEAD = 8;
+    constexpr std::size_t AHEAD = 16;
     for (std::size_t i = 0; i < spans.size() && !picking.broken; ++i) {
         if (i + 2 * AHEAD < spans.size())
             file->prefetch_numbers(spans[i + 2 * AHEAD].first);
