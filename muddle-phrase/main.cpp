@@ -205,7 +205,7 @@ int main(int argc, char** argv)
 {
     // A write past a file-size limit then fails (EFBIG) and is reported.
     start_run();
-    heap_in_large_pages(std::size_t{6} << 20);
+    heap_in_large_pages(std::size_t{4} << 20);
     std::set_new_handler(report_out_of_memory);
     const PhraseOptions options = parse_phrase_command_line(argc, argv);
     if (options.help || options.version) {

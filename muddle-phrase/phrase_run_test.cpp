@@ -237,12 +237,13 @@ TEST(PhraseRun, SignalOnAFullPipeLeavesWholeLines)
 }
 
 // Counting, interrupted: the count so far, said to be partial, and the
-// program ends by the signal.
+// program ends by the signal; one thread, which has no watcher, as well.
 TEST(PhraseRun, InterruptedCountSaysItIsPartial)
 {
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(number);
-        std::vector<std::string> args = {"-j", "2", "--count", "-w", "7", LONG_SEARCH.back()};
+    for (const auto& [number, threads] :
+         {std::pair{SIGINT, "2"}, {SIGTERM, "2"}, {SIGHUP, "2"}, {SIGINT, "1"}}) {
+        SCOPED_TRACE(std::to_string(number) + ", " + threads + " threads");
+        std::vector<std::string> args = {"-j", threads, "--count", "-w", "7", LONG_SEARCH.back()};
         Running run(args, "/");
         ASSERT_TRUE(run.wait_for_handlers(Seconds(20)));
         run.signal(number);

@@ -113,8 +113,12 @@ class Crew {
     void run()
     {
         running_ = 1;
+        // Alone and with nothing to draw, the calling thread needs no
+        // watcher: it sees a signal as a stop itself, between any two
+        // steps, and no other thread waits to be woken.
         pthread_t watcher;
-        if (!start_thread(watcher, WATCHER_STACK_BYTES, watcher_main, this)) {
+        if ((threads_wanted_ <= 1 && !show_progress_) ||
+            !start_thread(watcher, WATCHER_STACK_BYTES, watcher_main, this)) {
             work();
             return;
         }

@@ -14,7 +14,7 @@
 // on after (a short run keeps to one or a few), and meanwhile turns a signal into a stop of `out` and, with
 // `show_progress`, draws the progress line after half a second, every
 // tenth of a second. Returns when every part taken is done. A thread that
-// cannot start means fewer threads; without a watcher, the calling thread
-// runs the parts alone.
+// cannot start means fewer threads; without a watcher (none is started for
+// one thread without progress), the calling thread runs the parts alone.
 void run_parts(std::size_t parts, std::size_t threads, std::size_t stack_bytes, OrderedOutput& out,
                bool show_progress, const std::function<PartRunner()>& make_runner);
