@@ -465,19 +465,6 @@ void SignatureFile::prefetch_signature(std::uint32_t s) const
     __builtin_prefetch(bytes_ + first_word_ + 4 * std::size_t{s} + 7);
 }
 
-void SignatureFile::prefetch_numbers(std::uint32_t first) const
-{
-    if (bytes_ != nullptr && first < word_count_)
-        __builtin_prefetch(bytes_ + signature_words_ + 4 * std::size_t{first});
-}
-
-bool SignatureFile::word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const
-{
-    first = u32(first_word_, s);
-    end = u32(first_word_, s + 1);
-    return first <= end && end <= word_count_;
-}
-
 bool SignatureFile::signature_word(std::uint32_t i, std::uint32_t& word) const
 {
     word = u32(signature_words_, i);

@@ -123,7 +123,12 @@ class SignatureFile {
     std::uint32_t lowest_level(std::uint32_t s) const { return u32(lowest_level_, s); }
     // The words of `s`: [first, end) into signature_word(); false when the
     // file contradicts itself there.
-    bool word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const;
+    bool word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const
+    {
+        first = u32(first_word_, s);
+        end = u32(first_word_, std::size_t{s} + 1);
+        return first <= end && end <= word_count_;
+    }
     // Word number `i` of the words of the signatures; false when it is no
     // word's.
     bool signature_word(std::uint32_t i, std::uint32_t& word) const;
@@ -132,7 +137,11 @@ class SignatureFile {
     // come from memory, for a read of them soon. Changes nothing.
     void prefetch_signature(std::uint32_t s) const;
     // The same for the word numbers from signature_word(first) on.
-    void prefetch_numbers(std::uint32_t first) const;
+    void prefetch_numbers(std::uint32_t first) const
+    {
+        if (bytes_ != nullptr && first < word_count_)
+            __builtin_prefetch(bytes_ + signature_words_ + 4 * std::size_t{first});
+    }
     // The same for the levels and letters of the words [first, end), of
     // `length` letters, whose numbers are read: they lie far apart.
     void prefetch_words(std::uint32_t first, std::uint32_t end, int length) const;
