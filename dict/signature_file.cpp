@@ -68,6 +68,31 @@ std::uint64_t get64(const unsigned char* at)
     return value;
 }
 
+// Copies the `n` bytes at `from`, at least 1, to `to` by a few moves of
+// fixed sizes rather than a call, for the many short words.
+void copy_letters(char* to, const unsigned char* from, std::size_t n)
+{
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        to[0] = static_cast<char>(from[0]);
+        to[n / 2] = static_cast<char>(from[n / 2]);
+        to[n - 1] = static_cast<char>(from[n - 1]);
+    }
+}
+
 struct Word {
     std::string_view text;
     std::uint32_t level;
@@ -501,6 +526,28 @@ long SignatureFile::read_words(std::uint32_t first, std::uint32_t end, int lengt
     const std::uint32_t past = u32(word_from_, 65 - static_cast<std::size_t>(length));
     const std::size_t size = static_cast<std::size_t>(length), text = text_from_[length];
     long read_count = 0;
+    if (bytes_ != nullptr && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        // The mapped sections read in place, from places worked out once:
+        // the stores to the lists given could otherwise be ours.
+        const unsigned char* number_at = bytes_ + signature_words_ + 4 * std::size_t{first};
+        const unsigned char* word_levels = bytes_ + word_level_;
+        const unsigned char* words = bytes_ + text;
+        for (std::uint32_t i = first; i < end; ++i, number_at += 4) {
+            std::uint32_t w, level;
+            std::memcpy(&w, number_at, sizeof w);
+            if (w < of_length || w >= past)
+                return -1;
+            std::memcpy(&level, word_levels + 4 * std::size_t{w}, sizeof level);
+            if (level > max_level)
+                continue;
+            numbers[read_count] = w;
+            levels[read_count] = level;
+            copy_letters(letters + static_cast<std::size_t>(read_count) * size,
+                         words + std::size_t{w - of_length} * size, size);
+            ++read_count;
+        }
+        return read_count;
+    }
     for (std::uint32_t i = first; i < end; ++i) {
         const std::uint32_t w = u32(signature_words_, i);
         if (w < of_length || w >= past)

@@ -318,18 +318,18 @@ static bool holds(const std::uint64_t* have, const std::uint64_t* part)
 
 // Whether `counts` can be those of a word of `length` letters: no count
 // with its top bit set, none past 'z', adding up to the length. Pairs of
-// bytes are added first, so that the sum of the bytes cannot overflow.
+// bytes are added in lanes of 16 bits, which no sum of the bytes
+// overflows.
 static bool well_formed(const std::uint64_t* counts, int length)
 {
     constexpr std::uint64_t HIGH = 0x8080808080808080ULL, PAIRS = 0x00FF00FF00FF00FFULL;
-    int sum = 0;
+    std::uint64_t high = 0, pairs = 0;
     for (int i = 0; i < 4; ++i) {
-        if ((counts[i] & HIGH) != 0)
-            return false;
-        const std::uint64_t pairs = (counts[i] & PAIRS) + (counts[i] >> 8 & PAIRS);
-        sum += static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
+        high |= counts[i] & HIGH;
+        pairs += (counts[i] & PAIRS) + (counts[i] >> 8 & PAIRS);
     }
-    return sum == length && (counts[3] >> 16) == 0;
+    const int sum = static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
+    return high == 0 && sum == length && (counts[3] >> 16) == 0;
 }
 
 // The signatures picked so far, with their counts.
