@@ -122,6 +122,37 @@ TEST(SignatureFile, ReadsTheWordsOfASignatureUpToALevel)
               file->read_words(first, end, 4, UINT32_MAX, nullptr, nullptr, nullptr)); // not of the length
 }
 
+// Words of every length up to past the longest moved in one piece come
+// back whole, each from its own place in the text.
+TEST(SignatureFile, ReadsWordsOfEveryLengthWhole)
+{
+    const std::string alphabet = "zyxwvutsrqponmlkjihgfedcba";
+    std::vector<std::string> files;
+    std::vector<std::string> words;
+    for (int length = 1; length <= 20; ++length)
+        words.push_back(
+            alphabet.substr(static_cast<std::size_t>(length) % 6, static_cast<std::size_t>(length)));
+    for (const std::string& word : words)
+        files.push_back(encode_records({word}));
+    std::vector<SignatureInput> inputs;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        inputs.push_back({static_cast<int>(i) + 1, &files[i]});
+    const std::string bytes = encode_signature_file(inputs);
+    const std::shared_ptr<const SignatureFile> file = SignatureFile::from_bytes(bytes);
+    ASSERT_NE(nullptr, file);
+    for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        const int length = static_cast<int>(word.size());
+        const std::uint32_t s = file->signatures_from(length);
+        ASSERT_EQ(s + 1, file->signatures_end(length));
+        std::uint32_t first = 0, end = 0, number = 0, level = 0;
+        ASSERT_TRUE(file->word_span(s, first, end));
+        std::string letters(word.size(), '\0');
+        ASSERT_EQ(1, file->read_words(first, end, length, 0, &number, &level, &letters[0]));
+        EXPECT_EQ(word, letters);
+    }
+}
+
 // A scan by masks passes over the signatures that hold a letter the phrase
 // lacks, or hold twice a letter it has once; a model tells by the words.
 TEST(SignatureFile, WithinPassesOverLettersBeyondThePhrase)
