@@ -624,6 +624,10 @@ static std::shared_ptr<PickedSignatures> pick_signatures(std::shared_ptr<const S
         }
     }
     // The lists are made at their size at most, then cut to what is read.
+    // The spans of a file's signatures do not overlap: spans that add up
+    // to more than its words are a file that contradicts itself.
+    if (picking.broken || most_read > file->words())
+        return nullptr;
     picked->numbers.resize(most_read);
     picked->levels.resize(most_read);
     picked->letters.resize(most_letters);
