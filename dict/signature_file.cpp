@@ -68,6 +68,31 @@ std::uint64_t get64(const unsigned char* at)
     return value;
 }
 
+// Copies the `n` bytes at `from`, at least 1, to `to` by a few moves of
+// fixed sizes rather than a call, for the many short words.
+void copy_letters(char* to, const unsigned char* from, std::size_t n)
+{
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        to[0] = static_cast<char>(from[0]);
+        to[n / 2] = static_cast<char>(from[n / 2]);
+        to[n - 1] = static_cast<char>(from[n - 1]);
+    }
+}
+
 struct Word {
     std::string_view text;
     std::uint32_t level;
@@ -429,44 +454,40 @@ std::vector<std::pair<int, std::uint64_t>> SignatureFile::inputs() const
     return inputs;
 }
 
-std::uint32_t SignatureFile::next_within(std::uint32_t s, std::uint32_t end, std::uint32_t present,
-                                         std::uint32_t twice) const
+std::size_t SignatureFile::within(std::uint32_t s, std::uint32_t end, std::uint32_t present,
+                                  std::uint32_t twice, std::uint32_t* into) const
 {
+    std::size_t passed = 0;
     if (bytes_ == nullptr || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
-        while (s < end && ((mask(s) & ~present) | (twice_mask(s) & ~twice)) != 0)
-            ++s;
-        return s;
+        for (; s < end; ++s) {
+            into[passed] = s;
+            passed += ((mask(s) & ~present) | (twice_mask(s) & ~twice)) == 0;
+        }
+        return passed;
     }
     // Most signatures of a long phrase fail here: a pass over the mapped
-    // masks, eight bytes a signature, with no other look. The counts and
-    // lowest level of one that passes are read next, from places far
-    // apart: they are asked for AHEAD signatures early, as the pass meets
-    // that one's masks.
-    constexpr std::uint32_t AHEAD = 64;
+    // masks, eight bytes a signature, with no branch on what is found.
     const std::uint64_t outside = std::uint64_t{~present} | std::uint64_t{~twice} << 32;
     const unsigned char* at = bytes_ + masks_ + 8 * std::size_t{s};
-    const std::uint32_t ahead_end = end - std::min(end, AHEAD);
     for (; s < end; ++s, at += 8) {
         std::uint64_t masks;
-        if (s < ahead_end) {
-            std::memcpy(&masks, at + 8 * AHEAD, sizeof masks);
-            if ((masks & outside) == 0) {
-                __builtin_prefetch(bytes_ + counts_ + COUNT_BYTES * (std::size_t{s} + AHEAD));
-                __builtin_prefetch(bytes_ + lowest_level_ + 4 * (std::size_t{s} + AHEAD));
-            }
-        }
         std::memcpy(&masks, at, sizeof masks);
-        if ((masks & outside) == 0)
-            break;
+        into[passed] = s;
+        passed += (masks & outside) == 0;
     }
-    return s;
+    return passed;
 }
 
-bool SignatureFile::word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const
+void SignatureFile::prefetch_signature(std::uint32_t s) const
 {
-    first = u32(first_word_, s);
-    end = u32(first_word_, s + 1);
-    return first <= end && end <= word_count_;
+    if (bytes_ == nullptr || s >= signature_count_)
+        return;
+    const unsigned char* counts = bytes_ + counts_ + COUNT_BYTES * std::size_t{s};
+    __builtin_prefetch(counts);
+    __builtin_prefetch(counts + COUNT_BYTES - 1);
+    __builtin_prefetch(bytes_ + lowest_level_ + 4 * std::size_t{s});
+    __builtin_prefetch(bytes_ + first_word_ + 4 * std::size_t{s});
+    __builtin_prefetch(bytes_ + first_word_ + 4 * std::size_t{s} + 7);
 }
 
 bool SignatureFile::signature_word(std::uint32_t i, std::uint32_t& word) const
@@ -475,10 +496,9 @@ bool SignatureFile::signature_word(std::uint32_t i, std::uint32_t& word) const
     return word < word_count_;
 }
 
-void SignatureFile::prefetch_words(std::uint32_t s, int length) const
+void SignatureFile::prefetch_words(std::uint32_t first, std::uint32_t end, int length) const
 {
-    std::uint32_t first = 0, end = 0;
-    if (bytes_ == nullptr || length < 1 || length > MAX_DICTIONARY_LENGTH || !word_span(s, first, end))
+    if (bytes_ == nullptr || length < 1 || length > MAX_DICTIONARY_LENGTH || first > end || end > word_count_)
         return;
     const std::uint32_t of_length = u32(word_from_, 64 - static_cast<std::size_t>(length));
     for (std::uint32_t i = first; i < end && i - first < 4; ++i) {
@@ -488,9 +508,60 @@ void SignatureFile::prefetch_words(std::uint32_t s, int length) const
         __builtin_prefetch(bytes_ + word_level_ + 4 * std::size_t{w});
         const std::size_t text =
             text_from_[length] + std::size_t{w - of_length} * static_cast<std::size_t>(length);
-        if (text < size_)
+        if (text + static_cast<std::size_t>(length) <= size_) {
             __builtin_prefetch(bytes_ + text);
+            __builtin_prefetch(bytes_ + text + static_cast<std::size_t>(length) - 1);
+        }
     }
+}
+
+long SignatureFile::read_words(std::uint32_t first, std::uint32_t end, int length, std::uint32_t max_level,
+                               std::uint32_t* numbers, std::uint32_t* levels, char* letters) const
+{
+    if (length < 1 || length > MAX_DICTIONARY_LENGTH || first > end || end > word_count_)
+        return -1;
+    // The word numbers of a length are checked against its range, within
+    // the words, so its letters lie within the file.
+    const std::uint32_t of_length = u32(word_from_, 64 - static_cast<std::size_t>(length));
+    const std::uint32_t past = u32(word_from_, 65 - static_cast<std::size_t>(length));
+    const std::size_t size = static_cast<std::size_t>(length), text = text_from_[length];
+    long read_count = 0;
+    if (bytes_ != nullptr && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        // The mapped sections read in place, from places worked out once:
+        // the stores to the lists given could otherwise be ours.
+        const unsigned char* number_at = bytes_ + signature_words_ + 4 * std::size_t{first};
+        const unsigned char* word_levels = bytes_ + word_level_;
+        const unsigned char* words = bytes_ + text;
+        for (std::uint32_t i = first; i < end; ++i, number_at += 4) {
+            std::uint32_t w, level;
+            std::memcpy(&w, number_at, sizeof w);
+            if (w < of_length || w >= past)
+                return -1;
+            std::memcpy(&level, word_levels + 4 * std::size_t{w}, sizeof level);
+            if (level > max_level)
+                continue;
+            numbers[read_count] = w;
+            levels[read_count] = level;
+            copy_letters(letters + static_cast<std::size_t>(read_count) * size,
+                         words + std::size_t{w - of_length} * size, size);
+            ++read_count;
+        }
+        return read_count;
+    }
+    for (std::uint32_t i = first; i < end; ++i) {
+        const std::uint32_t w = u32(signature_words_, i);
+        if (w < of_length || w >= past)
+            return -1;
+        const std::uint32_t level = u32(word_level_, w);
+        if (level > max_level)
+            continue;
+        numbers[read_count] = w;
+        levels[read_count] = level;
+        read(text + std::size_t{w - of_length} * size, letters + static_cast<std::size_t>(read_count) * size,
+             size);
+        ++read_count;
+    }
+    return read_count;
 }
 
 bool SignatureFile::append_word(std::uint32_t w, int length, std::string& into) const

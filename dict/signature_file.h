@@ -107,10 +107,11 @@ class SignatureFile {
 
     std::uint32_t mask(std::uint32_t s) const { return u32(masks_, 2 * s); }
     std::uint32_t twice_mask(std::uint32_t s) const { return u32(masks_, 2 * s + 1); }
-    // The first signature from `s` on, before `end`, that holds no letter
-    // beyond `present` and none twice beyond `twice`; `end` when none does.
-    std::uint32_t next_within(std::uint32_t s, std::uint32_t end, std::uint32_t present,
-                              std::uint32_t twice) const;
+    // Writes to `into`, in order, the signatures from `s` on, before `end`,
+    // that hold no letter beyond `present` and none twice beyond `twice`;
+    // how many. `into` has room for end - s of them.
+    std::size_t within(std::uint32_t s, std::uint32_t end, std::uint32_t present, std::uint32_t twice,
+                       std::uint32_t* into) const;
     // The four words of the counts of signature `s`.
     void counts(std::uint32_t s, std::uint64_t* into) const
     {
@@ -122,15 +123,35 @@ class SignatureFile {
     std::uint32_t lowest_level(std::uint32_t s) const { return u32(lowest_level_, s); }
     // The words of `s`: [first, end) into signature_word(); false when the
     // file contradicts itself there.
-    bool word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const;
+    bool word_span(std::uint32_t s, std::uint32_t& first, std::uint32_t& end) const
+    {
+        first = u32(first_word_, s);
+        end = u32(first_word_, std::size_t{s} + 1);
+        return first <= end && end <= word_count_;
+    }
     // Word number `i` of the words of the signatures; false when it is no
     // word's.
     bool signature_word(std::uint32_t i, std::uint32_t& word) const;
     std::uint32_t word_level(std::uint32_t w) const { return u32(word_level_, w); }
-    // Asks for the levels and letters of the words of signature `s`, of
-    // `length` letters, to come from memory, for a read of them soon: they
-    // lie far apart in the file. Changes nothing.
-    void prefetch_words(std::uint32_t s, int length) const;
+    // Asks for the counts, lowest level and words' span of signature `s` to
+    // come from memory, for a read of them soon. Changes nothing.
+    void prefetch_signature(std::uint32_t s) const;
+    // The same for the word numbers from signature_word(first) on.
+    void prefetch_numbers(std::uint32_t first) const
+    {
+        if (bytes_ != nullptr && first < word_count_)
+            __builtin_prefetch(bytes_ + signature_words_ + 4 * std::size_t{first});
+    }
+    // The same for the levels and letters of the words [first, end), of
+    // `length` letters, whose numbers are read: they lie far apart.
+    void prefetch_words(std::uint32_t first, std::uint32_t end, int length) const;
+    // Reads the words [first, end) of signature_word(), all of `length`
+    // letters, but those of a level above `max_level`: their numbers to
+    // `numbers`, their levels to `levels`, their letters one after another
+    // to `letters`, each with room for all of them. How many were read; -1
+    // when the file contradicts itself there.
+    long read_words(std::uint32_t first, std::uint32_t end, int length, std::uint32_t max_level,
+                    std::uint32_t* numbers, std::uint32_t* levels, char* letters) const;
     // Appends the letters of word `w`, of `length` letters, to `into`;
     // false when it is not of that length.
     bool append_word(std::uint32_t w, int length, std::string& into) const;

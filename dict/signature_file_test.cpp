@@ -80,9 +80,82 @@ TEST(SignatureFile, GroupsEachWordOnceAtItsLowestLevel)
     EXPECT_EQ(1u, file->signatures_from(1));
 }
 
+// The words of a signature read at once are those of its span up to the
+// level asked for, in order, their letters one after another.
+TEST(SignatureFile, ReadsTheWordsOfASignatureUpToALevel)
+{
+    const std::string size3 = encode_records({"net", "ten", "tan"});
+    const std::string levels = "mkdict levels 1\n"
+                               "size3.dic 10:1 20:1 30:1\n"
+                               "end\n";
+    const std::string bytes = encode_signature_file({{3, &size3}, {0, &levels}});
+    const std::shared_ptr<const SignatureFile> file = SignatureFile::from_bytes(bytes);
+    ASSERT_NE(nullptr, file);
+    std::uint64_t counts[4] = {std::uint64_t{1} << 32, std::uint64_t{1} << 40, std::uint64_t{1} << 24,
+                               0}; // e, n, t
+    const long ent = file->find(counts);
+    ASSERT_LE(0, ent);
+    std::uint32_t first = 0, end = 0;
+    ASSERT_TRUE(file->word_span(static_cast<std::uint32_t>(ent), first, end));
+    struct LevelCase {
+        std::uint32_t max_level;
+        std::string letters;
+        std::vector<std::uint32_t> levels;
+    };
+    const LevelCase cases[] = {
+        {UINT32_MAX, "netten", {10, 20}}, // all, in word order
+        {10, "net", {10}},                // a word at the bound kept, one above it left out
+        {9, "", {}},                      // none
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.max_level);
+        std::vector<std::uint32_t> numbers(2), read_levels(2);
+        std::string letters(6, '\0');
+        const long got =
+            file->read_words(first, end, 3, c.max_level, numbers.data(), read_levels.data(), &letters[0]);
+        ASSERT_EQ(static_cast<long>(c.levels.size()), got);
+        read_levels.resize(c.levels.size());
+        EXPECT_EQ(c.levels, read_levels);
+        EXPECT_EQ(c.letters, letters.substr(0, 3 * c.levels.size()));
+    }
+    EXPECT_EQ(-1,
+              file->read_words(first, end, 4, UINT32_MAX, nullptr, nullptr, nullptr)); // not of the length
+}
+
+// Words of every length up to past the longest moved in one piece come
+// back whole, each from its own place in the text.
+TEST(SignatureFile, ReadsWordsOfEveryLengthWhole)
+{
+    const std::string alphabet = "zyxwvutsrqponmlkjihgfedcba";
+    std::vector<std::string> files;
+    std::vector<std::string> words;
+    for (int length = 1; length <= 20; ++length)
+        words.push_back(
+            alphabet.substr(static_cast<std::size_t>(length) % 6, static_cast<std::size_t>(length)));
+    for (const std::string& word : words)
+        files.push_back(encode_records({word}));
+    std::vector<SignatureInput> inputs;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        inputs.push_back({static_cast<int>(i) + 1, &files[i]});
+    const std::string bytes = encode_signature_file(inputs);
+    const std::shared_ptr<const SignatureFile> file = SignatureFile::from_bytes(bytes);
+    ASSERT_NE(nullptr, file);
+    for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        const int length = static_cast<int>(word.size());
+        const std::uint32_t s = file->signatures_from(length);
+        ASSERT_EQ(s + 1, file->signatures_end(length));
+        std::uint32_t first = 0, end = 0, number = 0, level = 0;
+        ASSERT_TRUE(file->word_span(s, first, end));
+        std::string letters(word.size(), '\0');
+        ASSERT_EQ(1, file->read_words(first, end, length, 0, &number, &level, &letters[0]));
+        EXPECT_EQ(word, letters);
+    }
+}
+
 // A scan by masks passes over the signatures that hold a letter the phrase
 // lacks, or hold twice a letter it has once; a model tells by the words.
-TEST(SignatureFile, NextWithinPassesOverLettersBeyondThePhrase)
+TEST(SignatureFile, WithinPassesOverLettersBeyondThePhrase)
 {
     const std::string size4 = encode_records({"lose", "sole", "slot", "tool", "zone"});
     const std::string size5 = encode_records({"loose", "stool"});
@@ -107,8 +180,10 @@ TEST(SignatureFile, NextWithinPassesOverLettersBeyondThePhrase)
             if (fits)
                 expected.insert(key);
         }
-        for (std::uint32_t s = file->next_within(0, file->signatures(), present, twice);
-             s < file->signatures(); s = file->next_within(s + 1, file->signatures(), present, twice)) {
+        std::vector<std::uint32_t> passing(file->signatures());
+        passing.resize(file->within(0, file->signatures(), present, twice, passing.data()));
+        EXPECT_TRUE(std::is_sorted(passing.begin(), passing.end()));
+        for (const std::uint32_t s : passing) {
             std::uint32_t first = 0, end = 0, w = 0;
             std::string key;
             ASSERT_TRUE(file->word_span(s, first, end));

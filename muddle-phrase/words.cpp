@@ -318,18 +318,18 @@ static bool holds(const std::uint64_t* have, const std::uint64_t* part)
 
 // Whether `counts` can be those of a word of `length` letters: no count
 // with its top bit set, none past 'z', adding up to the length. Pairs of
-// bytes are added first, so that the sum of the bytes cannot overflow.
+// bytes are added in lanes of 16 bits, which no sum of the bytes
+// overflows.
 static bool well_formed(const std::uint64_t* counts, int length)
 {
     constexpr std::uint64_t HIGH = 0x8080808080808080ULL, PAIRS = 0x00FF00FF00FF00FFULL;
-    int sum = 0;
+    std::uint64_t high = 0, pairs = 0;
     for (int i = 0; i < 4; ++i) {
-        if ((counts[i] & HIGH) != 0)
-            return false;
-        const std::uint64_t pairs = (counts[i] & PAIRS) + (counts[i] >> 8 & PAIRS);
-        sum += static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
+        high |= counts[i] & HIGH;
+        pairs += (counts[i] & PAIRS) + (counts[i] >> 8 & PAIRS);
     }
-    return sum == length && (counts[3] >> 16) == 0;
+    const int sum = static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
+    return high == 0 && sum == length && (counts[3] >> 16) == 0;
 }
 
 // The signatures picked so far, with their counts.
@@ -340,69 +340,78 @@ struct Picking {
     bool broken = false;                                // the file contradicts itself
 };
 
-// Appends the words of signature `s`, of `length` letters, that the bound
-// lets through to `words`; how many. A word that is not in the file, or not
-// of the length, makes the picking broken.
-static std::size_t add_words(Picking& picking, std::uint32_t s, int length, const std::uint64_t* counts,
-                             std::vector<std::uint32_t>& words, PickedSignatures* picked = nullptr)
+// Whether a word of counts `counts` may be one that the bound excludes.
+static bool may_exclude(const Picking& picking, const std::uint64_t* counts)
 {
-    const SignatureFile& file = picking.file;
-    bool may_exclude = false;
-    for (const std::array<std::uint64_t, 4>& key : picking.excluded)
-        may_exclude = may_exclude || std::equal(key.begin(), key.end(), counts);
-    std::uint32_t first = 0, end = 0;
-    if (!file.word_span(s, first, end)) {
+    for (const std::array<std::uint64_t, 4>& key : picking.excluded) {
+        if (std::equal(key.begin(), key.end(), counts))
+            return true;
+    }
+    return false;
+}
+
+// Reads the words [first, end) of a signature of `length` letters and
+// counts `counts` that the bound lets through into `numbers`, `levels` and
+// `letters`, each with room for all of them; how many. A word that is not
+// in the file, or not of the length, makes the picking broken.
+static std::size_t read_words(Picking& picking, std::uint32_t first, std::uint32_t end, int length,
+                              const std::uint64_t* counts, std::uint32_t* numbers, std::uint32_t* levels,
+                              char* letters)
+{
+    const long got =
+        picking.file.read_words(first, end, length, picking.bound.max_level, numbers, levels, letters);
+    if (got < 0) {
         picking.broken = true;
         return 0;
     }
-    const std::size_t before = words.size();
-    // The letters go straight to the picked ones, taken back for a word
-    // left out.
-    std::string own_letters;
-    std::string& letters = picked != nullptr ? picked->letters : own_letters;
-    for (std::uint32_t i = first; i < end; ++i) {
-        std::uint32_t w = 0;
-        const std::size_t at = letters.size();
-        if (!file.signature_word(i, w) || !file.append_word(w, length, letters)) {
-            picking.broken = true;
-            break;
-        }
-        const std::uint32_t level = file.word_level(w);
-        const std::string_view text = std::string_view(letters).substr(at);
-        if (level > picking.bound.max_level ||
-            (may_exclude && std::find(picking.bound.exclude.begin(), picking.bound.exclude.end(), text) !=
-                                picking.bound.exclude.end())) {
-            letters.resize(at);
+    const std::size_t read_count = static_cast<std::size_t>(got);
+    if (!may_exclude(picking, counts))
+        return read_count;
+    const std::vector<std::string>& exclude = picking.bound.exclude;
+    const std::size_t size = static_cast<std::size_t>(length);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < read_count; ++i) {
+        const std::string_view text(letters + i * size, size);
+        if (std::find(exclude.begin(), exclude.end(), text) != exclude.end())
             continue;
-        }
-        words.push_back(w);
-        if (picked != nullptr)
-            picked->levels.push_back(level);
+        numbers[kept] = numbers[i];
+        levels[kept] = levels[i];
+        std::memmove(letters + kept * size, letters + i * size, size);
+        ++kept;
     }
-    if (picking.broken)
-        words.resize(before);
-    return words.size() - before;
+    return kept;
 }
 
-// Whether signature `s` of `length` letters, whose counts are `counts`, has
-// a word that the bound lets through; a signature whose counts are not of
-// its length makes the picking broken. Its words are read only when one of
-// them may be excluded: its word of the lowest level is let through else.
+// Whether signature `s` of `length` letters, whose counts `counts` are
+// well formed, has a word that the bound lets through. Its words are read
+// only when one of them may be excluded: its word of the lowest level is
+// let through else.
+static bool has_word_of(Picking& picking, std::uint32_t s, int length, const std::uint64_t* counts)
+{
+    if (picking.file.lowest_level(s) > picking.bound.max_level)
+        return false;
+    if (!may_exclude(picking, counts))
+        return true;
+    std::uint32_t first = 0, end = 0;
+    if (!picking.file.word_span(s, first, end)) {
+        picking.broken = true;
+        return false;
+    }
+    const std::size_t count = end - first;
+    std::vector<std::uint32_t> numbers(count), levels(count);
+    std::string letters(count * static_cast<std::size_t>(length), '\0');
+    return read_words(picking, first, end, length, counts, numbers.data(), levels.data(), &letters[0]) > 0;
+}
+
+// The same for counts read from the file or worked out: a signature whose
+// counts are not of its length makes the picking broken.
 static bool has_word(Picking& picking, std::uint32_t s, int length, const std::uint64_t* counts)
 {
     if (!well_formed(counts, length)) {
         picking.broken = true;
         return false;
     }
-    if (picking.file.lowest_level(s) > picking.bound.max_level)
-        return false;
-    for (const std::array<std::uint64_t, 4>& key : picking.excluded) {
-        if (std::equal(key.begin(), key.end(), counts)) {
-            std::vector<std::uint32_t> words;
-            return add_words(picking, s, length, counts, words) > 0;
-        }
-    }
-    return true;
+    return has_word_of(picking, s, length, counts);
 }
 
 // The letters that a scan of the signatures lets through: those of the
@@ -411,12 +420,36 @@ struct LetterMasks {
     std::uint32_t present = 0, twice = 0;
 };
 
-// The first signature from `s` on, before `end`, whose masks let it
-// through; `end` when none does.
-static std::uint32_t next_within(const Picking& picking, std::uint32_t s, std::uint32_t end,
-                                 const LetterMasks& masks)
+// Calls take(s, length) for each signature of `longest` down to `shortest`
+// letters, in order, whose masks let it through, until the picking is
+// broken, after ready(n) for the n of them. The counts and words' span of
+// one are asked for a few calls before its own: they lie far apart in the
+// file.
+template <typename Ready, typename Take> static void for_each_passing(Picking& picking,
+                                                                      const LetterMasks& masks, int longest,
+                                                                      int shortest, Ready ready, Take take)
 {
-    return picking.file.next_within(s, end, masks.present, masks.twice);
+    const SignatureFile& file = picking.file;
+    if (longest < shortest)
+        return;
+    const std::uint32_t from = file.signatures_from(longest), to = file.signatures_end(shortest);
+    if (from >= to)
+        return;
+    std::unique_ptr<std::uint32_t[]> passing(new std::uint32_t[to - from]);
+    const std::size_t count = file.within(from, to, masks.present, masks.twice, passing.get());
+    ready(count);
+    constexpr std::size_t AHEAD = 32;
+    int length = longest;
+    std::uint32_t length_end = file.signatures_end(length);
+    for (std::size_t i = 0; i < count && !picking.broken; ++i) {
+        if (i + AHEAD < count)
+            file.prefetch_signature(passing[i + AHEAD]);
+        const std::uint32_t s = passing[i];
+        // The ends of the lengths rise to `to`, past every signature.
+        while (s >= length_end)
+            length_end = file.signatures_end(--length);
+        take(s, length);
+    }
 }
 
 // Whether signature `s` of `length` letters, whose masks let it through,
@@ -431,7 +464,7 @@ static bool usable(Picking& picking, std::uint32_t s, int length, const std::uin
         picking.broken = true;
         return false;
     }
-    return holds(letters, counts) && has_word(picking, s, length, counts);
+    return holds(letters, counts) && has_word_of(picking, s, length, counts);
 }
 
 // The signatures, by number, with their lengths, that an anagram of one or
@@ -446,19 +479,18 @@ static std::vector<std::pair<std::uint32_t, int>> pair_signatures(Picking& picki
 {
     const SignatureFile& file = picking.file;
     std::vector<std::pair<std::uint32_t, int>> kept;
-    for (int length = longest; length >= shortest && 2 * length >= total && !picking.broken; --length) {
-        const int rest_length = total - length;
-        if (rest_length > 0 && rest_length < shortest)
-            continue;
-        const std::uint32_t end = file.signatures_end(length);
-        for (std::uint32_t s = next_within(picking, file.signatures_from(length), end, masks);
-             s < end && !picking.broken; s = next_within(picking, s + 1, end, masks)) {
+    for_each_passing(
+        picking, masks, longest, std::max(shortest, (total + 1) / 2), [](std::size_t) {},
+        [&](std::uint32_t s, int length) {
+            const int rest_length = total - length;
+            if (rest_length > 0 && rest_length < shortest)
+                return;
             std::uint64_t counts[4];
             if (!usable(picking, s, length, letters, counts))
-                continue;
+                return;
             if (rest_length == 0) {
                 kept.emplace_back(s, length);
-                continue;
+                return;
             }
             std::uint64_t rest[4];
             for (int i = 0; i < 4; ++i)
@@ -467,15 +499,44 @@ static std::vector<std::pair<std::uint32_t, int>> pair_signatures(Picking& picki
             if (r < 0 || static_cast<std::uint32_t>(r) < file.signatures_from(rest_length) ||
                 static_cast<std::uint32_t>(r) >= file.signatures_end(rest_length) ||
                 !has_word(picking, static_cast<std::uint32_t>(r), rest_length, rest))
-                continue;
+                return;
             kept.emplace_back(s, length);
             kept.emplace_back(static_cast<std::uint32_t>(r), rest_length);
-        }
-    }
+        });
     std::sort(kept.begin(), kept.end());
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     return kept;
 }
+
+// Per letter, how many of the signatures added hold it: counted in byte
+// lanes, as the counts are kept, and added to `into` before a lane can
+// overflow.
+struct HoldingCount {
+    std::array<long, ALPHABET_SIZE>& into;
+    std::uint64_t lanes[4] = {};
+    int added = 0;
+
+    // Counts `counts`, well formed.
+    void add(const std::uint64_t* counts)
+    {
+        // A count below 128 reaches the top bit of its lane when 127 is
+        // added to it only if it is not 0.
+        constexpr std::uint64_t LOW = 0x7F7F7F7F7F7F7F7FULL, ONES = 0x0101010101010101ULL;
+        for (int i = 0; i < 4; ++i)
+            lanes[i] += (counts[i] + LOW) >> 7 & ONES;
+        if (++added == 255)
+            flush();
+    }
+
+    void flush()
+    {
+        for (int c = 0; c < ALPHABET_SIZE; ++c)
+            into[static_cast<std::size_t>(c)] += static_cast<long>(lanes[c / 8] >> (c % 8 * 8) & 0xff);
+        for (std::uint64_t& lane : lanes)
+            lane = 0;
+        added = 0;
+    }
+};
 
 // The signatures of `file` that an anagram of the letters of `bound` in at
 // most `most_words` words may use, each with its words within `bound`; null
@@ -501,11 +562,19 @@ static std::shared_ptr<PickedSignatures> pick_signatures(std::shared_ptr<const S
                 key[static_cast<std::size_t>(c - 'a') / 8] += std::uint64_t{1} << ((c - 'a') % 8 * 8);
         picking.excluded.push_back(key);
     }
-    std::vector<std::uint32_t> signatures; // per signature picked, its number
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans; // per signature picked, of its words
+    std::size_t most_read = 0, most_letters = 0;
     const auto take = [&](std::uint32_t s, int length, const std::uint64_t* counts) {
-        signatures.push_back(s);
+        std::uint32_t first = 0, end = 0;
+        if (!file->word_span(s, first, end)) {
+            picking.broken = true;
+            return;
+        }
+        spans.emplace_back(first, end);
         picked->lengths.push_back(length);
         picked->counts.push_back({{counts[0], counts[1], counts[2], counts[3]}});
+        most_read += end - first;
+        most_letters += std::size_t{end - first} * static_cast<std::size_t>(length);
     };
     if (most_words == 1) {
         const long s = file->find(letters);
@@ -528,63 +597,70 @@ static std::shared_ptr<PickedSignatures> pick_signatures(std::shared_ptr<const S
                 file->counts(s, counts);
                 take(s, length, counts);
             }
-        } else if (longest >= shortest) {
-            // Room for every signature of the lengths: pages never written
-            // to cost nothing, and the lists are not copied as they grow.
-            const std::size_t most = file->signatures_end(shortest) - file->signatures_from(longest);
-            signatures.reserve(most);
-            picked->lengths.reserve(most);
-            picked->counts.reserve(most);
         }
         // The letters' order counts every signature usable on its own; it
         // orders lines, so a search of two words with none needs no count.
         const bool listed = most_words != 2;
-        for (int length = longest; length >= shortest && !picking.broken && (listed || !pairs.empty());
-             --length) {
-            const std::uint32_t end = file->signatures_end(length);
-            for (std::uint32_t s = next_within(picking, file->signatures_from(length), end, masks);
-                 s < end && !picking.broken; s = next_within(picking, s + 1, end, masks)) {
+        if (listed || !pairs.empty()) {
+            HoldingCount holding{picked->holding};
+            // Room for every signature that passes, so that the lists are
+            // not copied as they grow.
+            const auto ready = [&](std::size_t count) {
+                if (!listed)
+                    return;
+                spans.reserve(count);
+                picked->lengths.reserve(count);
+                picked->counts.reserve(count);
+            };
+            for_each_passing(picking, masks, longest, shortest, ready, [&](std::uint32_t s, int length) {
                 std::uint64_t counts[4];
                 if (!usable(picking, s, length, letters, counts))
-                    continue;
+                    return;
                 if (listed)
                     take(s, length, counts);
-                for (std::uint32_t m = file->mask(s); m != 0; m &= m - 1)
-                    ++picked->holding[static_cast<std::size_t>(__builtin_ctz(m))];
-            }
+                holding.add(counts);
+            });
+            holding.flush();
         }
     }
-    // The lists are made at their size at most, not grown by copies.
-    std::size_t most_words_read = 0, most_letters = 0;
-    for (std::size_t i = 0; i < signatures.size(); ++i) {
-        std::uint32_t first = 0, end = 0;
-        if (file->word_span(signatures[i], first, end)) {
-            most_words_read += end - first;
-            most_letters += std::size_t{end - first} * static_cast<std::size_t>(picked->lengths[i]);
-        }
-    }
-    picked->numbers.reserve(most_words_read);
-    picked->levels.reserve(most_words_read);
-    picked->letters.reserve(most_letters);
-    picked->word_start.reserve(signatures.size() + 1);
+    // The lists are made at their size at most, then cut to what is read.
+    // The spans of a file's signatures do not overlap: spans that add up
+    // to more than its words are a file that contradicts itself.
+    if (picking.broken || most_read > file->words())
+        return nullptr;
+    picked->numbers.resize(most_read);
+    picked->levels.resize(most_read);
+    picked->letters.resize(most_letters);
+    picked->word_start.reserve(spans.size() + 1);
     picked->word_start.assign(1, 0);
-    std::size_t kept = 0;
-    // The words of a signature a few ahead are asked for while these are
-    // read.
-    constexpr std::size_t AHEAD = 8;
-    for (std::size_t i = 0; i < signatures.size() && !picking.broken; ++i) {
-        if (i + AHEAD < signatures.size())
-            file->prefetch_words(signatures[i + AHEAD], picked->lengths[i + AHEAD]);
-        if (add_words(picking, signatures[i], picked->lengths[i], picked->counts[i].w, picked->numbers,
-                      picked.get()) == 0)
+    std::size_t kept = 0, words_read = 0, letters_read = 0;
+    // The numbers of the words of a signature some ahead are asked for,
+    // then their levels and letters, while these are read.
+    constexpr std::size_t AHEAD = 16;
+    for (std::size_t i = 0; i < spans.size() && !picking.broken; ++i) {
+        if (i + 2 * AHEAD < spans.size())
+            file->prefetch_numbers(spans[i + 2 * AHEAD].first);
+        if (i + AHEAD < spans.size())
+            file->prefetch_words(spans[i + AHEAD].first, spans[i + AHEAD].second, picked->lengths[i + AHEAD]);
+        const int length = picked->lengths[i];
+        const std::size_t got =
+            read_words(picking, spans[i].first, spans[i].second, length, picked->counts[i].w,
+                       picked->numbers.data() + words_read, picked->levels.data() + words_read,
+                       &picked->letters[letters_read]);
+        if (got == 0)
             continue;
-        picked->lengths[kept] = picked->lengths[i];
+        words_read += got;
+        letters_read += got * static_cast<std::size_t>(length);
+        picked->lengths[kept] = length;
         picked->counts[kept] = picked->counts[i];
-        picked->word_start.push_back(static_cast<std::uint32_t>(picked->numbers.size()));
+        picked->word_start.push_back(static_cast<std::uint32_t>(words_read));
         ++kept;
     }
     if (picking.broken || file->failed())
         return nullptr;
+    picked->numbers.resize(words_read);
+    picked->levels.resize(words_read);
+    picked->letters.resize(letters_read);
     picked->lengths.resize(kept);
     picked->counts.resize(kept);
     picked->file_words = file->words();
