@@ -10,6 +10,7 @@
 #include "dict/dictionary.h"
 #include "packed.h"
 #include "search.h"
+#include "spelled_words.h"
 
 // The words of a search grouped by their letters (signatures), ordered for
 // the search: by rarest letter (the bucket of that letter), then longest
@@ -17,19 +18,23 @@
 // its signature from the bucket of the rarest letter left, at an index no
 // lower than the step before it within that bucket.
 struct Index {
-    std::vector<Packed> letters;             // per signature
-    std::vector<int> length;                 // per signature
-    std::vector<int> first_word;             // per signature, into word_ranks
-    std::vector<int> word_count;             // per signature
-    std::vector<int> word_ranks;             // each signature's words, as ranks, ascending
-    std::vector<std::uint32_t> lowest_level; // per signature: the lowest level of its words
-    std::vector<int> bucket_start;           // per lane, 27 entries
-    std::vector<std::vector<int>> at_most;   // per lane and length l: first index of length <= l
-    std::vector<int> table;                  // open addressing: signature index or -1
+    std::vector<Packed> letters; // per signature
+    std::vector<int> length;     // per signature
+    std::vector<int> first_word; // per signature, into word_ranks
+    std::vector<int> word_count; // per signature
+    std::vector<int> word_ranks; // each signature's words, as ranks, ascending
+    // Per signature: the lowest level of its words. Of a search of the
+    // best lines only, as is level_of_rank: empty else, from a signature
+    // file.
+    std::vector<std::uint32_t> lowest_level;
+    std::vector<int> bucket_start;         // per lane, 27 entries
+    std::vector<std::vector<int>> at_most; // per lane and length l: first index of length <= l
+    std::vector<int> table;                // open addressing: signature index or -1
     std::uint64_t table_mask = 0;
     int shortest = 0, longest = 0; // over all signatures
-    // Words by rank: longest first, one length in alphabetical order.
-    std::vector<std::string_view> by_rank;
+    // Words by rank: longest first, one length in alphabetical order;
+    // spelled for the lines of the search.
+    SpelledWords by_rank;
     std::vector<int> contain_ranks;
     std::vector<std::uint32_t> level_of_rank; // contain words are of level 0
     std::array<int, ALPHABET_SIZE> lane_of{}; // per letter

@@ -19,23 +19,6 @@ static constexpr std::size_t WRITE_SLICE = 1 << 16;
 // bounded too.
 static constexpr std::size_t HELD_PIECE_BYTES = 128;
 
-SpelledWords::SpelledWords(const std::vector<std::string_view>& by_rank)
-{
-    std::size_t bytes = COPY_BYTES;
-    for (const std::string_view word : by_rank)
-        bytes += word.size() + 1;
-    if (bytes > UINT32_MAX)
-        fail("muddle-phrase: out of memory\n");
-    text_.reserve(bytes);
-    spans_.reserve(by_rank.size());
-    for (const std::string_view word : by_rank) {
-        spans_.push_back(text_.size() | (word.size() + 1) << 32);
-        text_.insert(text_.end(), word.begin(), word.end());
-        text_.push_back(' ');
-    }
-    text_.resize(bytes);
-}
-
 OrderedOutput::OrderedOutput(std::size_t parts, long long limit, Progress* progress, std::size_t held_bytes)
     : held_(parts), bound_(held_bytes), left_(limit), limit_(limit), progress_(progress),
       output_on_terminal_(isatty(STDOUT_FILENO) == 1), gather_bytes_(output_on_terminal_ ? 0 : OUT_BYTES)

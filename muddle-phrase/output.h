@@ -13,6 +13,7 @@
 
 #include "count.h"
 #include "progress.h"
+#include "spelled_words.h"
 #include "stop.h"
 
 using Clock = std::chrono::steady_clock;
@@ -23,47 +24,6 @@ struct Piece {
     std::string lines;
     std::uint64_t count = 0;
     Clock::time_point since;
-};
-
-// The words of a search by rank, each followed by a blank, back to back,
-// so that a line is spelled by copies from one array.
-class SpelledWords {
-  public:
-    // The bytes that a copy of a word may write, and read, past its end:
-    // a word shorter than that is copied in one fixed-size step.
-    static constexpr std::size_t COPY_BYTES = 32;
-
-    // The words as plain pointers, for a loop whose stores of text could
-    // otherwise be taken to change them.
-    struct Reader {
-        const char* text;
-        const std::uint64_t* spans; // per rank: its start, its size << 32
-
-        // Writes the word of `rank` and a blank at `to`; returns the end.
-        char* copy(int rank, char* to) const
-        {
-            const std::uint64_t span = spans[static_cast<std::size_t>(rank)];
-            const char* from = text + static_cast<std::uint32_t>(span);
-            const std::size_t size = span >> 32;
-            // Most words of a line are short: one step of half the size.
-            if (size <= COPY_BYTES / 2)
-                std::memcpy(to, from, COPY_BYTES / 2);
-            else if (size <= COPY_BYTES)
-                std::memcpy(to, from, COPY_BYTES);
-            else
-                std::memcpy(to, from, size);
-            return to + size;
-        }
-    };
-
-    explicit SpelledWords(const std::vector<std::string_view>& by_rank);
-
-    Reader reader() const { return {text_.data(), spans_.data()}; }
-    char* copy(int rank, char* to) const { return reader().copy(rank, to); }
-
-  private:
-    std::vector<char> text_;
-    std::vector<std::uint64_t> spans_;
 };
 
 // The search is cut into parts, numbered in the order of their output; each

@@ -276,6 +276,42 @@ TEST(PhraseSignatures, PairsAsFromTheDictionaryFiles)
     }
 }
 
+// Contain words rank among the words picked from the signature file as
+// among those of the dictionary files: here "mo" goes between "rid" and
+// "or", and ties with the dictionary's own "mo", which ranks first.
+TEST(PhraseSignatures, ContainWordsRankAmongThePickedWords)
+{
+    struct ContainCase {
+        std::vector<std::string> options;
+        const char* out;
+    };
+    const ContainCase cases[] = {
+        {{"-c", "mo"}, "dirty mo or\ntory rid mo\n"},   // one contain word, words after it
+        {{"-c", "or", "-c", "mo"}, "dirty mo or\n"},    // two, given out of order
+        {{"-c", "dirty"}, "dirty room\ndirty mo or\n"}, // the longest word of all
+    };
+    TempDir dir;
+    const std::string d = dir.file("d");
+    write_file(dir.file("words.txt"), "dirty\nroom\nor\ntory\nrid\nmo\n");
+    ASSERT_EQ(0, run_program(MKDICT_PATH, {"build", "-o", d, dir.file("words.txt")}, dir.path()).status);
+    const auto run = [&](const ContainCase& c) {
+        std::vector<std::string> args = {"-w", "3", "-d", d, "dormitory"};
+        args.insert(args.begin(), c.options.begin(), c.options.end());
+        return run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+    };
+    std::vector<RunResult> with_file;
+    for (const ContainCase& c : cases)
+        with_file.push_back(run(c));
+    std::filesystem::remove(d + "/mkdict.signatures");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].out);
+        EXPECT_EQ(cases[i].out, with_file[i].out);
+        EXPECT_EQ(run(cases[i]).out, with_file[i].out);
+        EXPECT_EQ("", with_file[i].err);
+        EXPECT_EQ(0, with_file[i].status);
+    }
+}
+
 // A signature file damaged in place, its size kept, gives wrong words at
 // worst, and never a read outside it: every byte changed in turn.
 TEST(PhraseSignatures, ADamagedFileNeverEndsTheRun)

@@ -261,7 +261,7 @@ class Searcher {
 } // namespace
 
 SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
-    : spelled(search.count_only ? std::vector<std::string_view>() : ix.by_rank),
+    : spelled(ix.by_rank),
       codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
       dead_ends(!search.count_only)
 {

@@ -49,7 +49,7 @@ struct SearchShared {
 
     SearchShared(const Index& ix, const PhraseSearch& search);
 
-    SpelledWords spelled;
+    const SpelledWords& spelled; // the index's
     // Listing: per signature, the rank of its word if it has one, else
     // INT_MAX.
     std::vector<int> one_word;
