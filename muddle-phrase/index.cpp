@@ -423,9 +423,9 @@ Index build_from_picked(const PhraseSearch& search)
         }
     }
 
-    // Of the picked lists, only the words' letters are kept once the index
-    // is made: the pages of the others are taken again by what is made
-    // next.
+    // The picked lists are let go as soon as the index has what it needs of
+    // them: their pages are taken again by what is made next.
+    std::string().swap(picked.letters);
     std::vector<std::uint32_t>().swap(picked.numbers);
     const Groups groups{picked.lengths.data(), picked.word_start.data(),
                         levels ? picked.levels.data() : nullptr, picked.lengths.size()};

@@ -70,5 +70,5 @@ struct Index {
 // The index of the words and contain words of `search`, or of the
 // signatures it picked and its contain words; the index points into
 // `search`, which must outlive it. Of the signatures picked, it takes their
-// letters and lets go of every list but that of their words' letters.
+// letters and lets go of every other list.
 Index build_index(const PhraseSearch& search);

@@ -261,8 +261,7 @@ class Searcher {
 } // namespace
 
 SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
-    : spelled(ix.by_rank),
-      codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
+    : codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
       dead_ends(!search.count_only)
 {
     if (!search.count_only) {
@@ -398,7 +397,7 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
     : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count), out_(out),
       path_(static_cast<std::size_t>(search.max_words) + 1), chosen_(path_.size()),
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
-      spelled_(shared.spelled), code_(letters, search.max_words),
+      spelled_(ix.by_rank), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
       completions_(records_room(search.threads)), codes_(shared.codes), coded_(shared.coded.get()),
       signature_parts_(shared.signature_parts.data()), counted_(shared.counted.get()),

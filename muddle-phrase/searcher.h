@@ -37,9 +37,9 @@ class SharedDeadEnds {
     std::uint64_t* slots_ = nullptr;
 };
 
-// What the threads of one search share: the words spelled out for lines,
-// or, counting, how many anagrams each remainder met leads to. Made before
-// the threads start.
+// What the threads of one search share beyond the index: listing, the
+// words of signatures with one; counting, how many anagrams each remainder
+// met leads to. Made before the threads start.
 struct SearchShared {
     // The bounds of the counts remembered, by code (32 MB) or, for
     // searches whose remainders take too many bits for a code, by letters
@@ -49,7 +49,6 @@ struct SearchShared {
 
     SearchShared(const Index& ix, const PhraseSearch& search);
 
-    const SpelledWords& spelled; // the index's
     // Listing: per signature, the rank of its word if it has one, else
     // INT_MAX.
     std::vector<int> one_word;

@@ -51,11 +51,8 @@ class SpelledWords {
     // the words put in before it.
     void put(std::size_t rank, const char* word, std::size_t size)
     {
-        char* to = text_.get() + used_;
-        std::memcpy(to, word, size);
-        to[size] = ' ';
-        spans_[rank] = used_ | static_cast<std::uint64_t>(size + 1) << 32;
-        used_ += size + 1;
+        std::memcpy(text_.get() + used_, word, size);
+        end_word(rank, size);
     }
 
     // The same, but `word` is followed by at least COPY_BYTES - `size`
@@ -69,9 +66,7 @@ class SpelledWords {
             std::memcpy(to, word, COPY_BYTES);
         else
             std::memcpy(to, word, size);
-        to[size] = ' ';
-        spans_[rank] = used_ | static_cast<std::uint64_t>(size + 1) << 32;
-        used_ += size + 1;
+        end_word(rank, size);
     }
 
     // Moves the places of ranks `at` on, up to `last` (not included), one
@@ -92,6 +87,15 @@ class SpelledWords {
     char* copy(int rank, char* to) const { return reader().copy(rank, to); }
 
   private:
+    // Ends the word of `rank`, of `size` letters, just put at the end of
+    // the words.
+    void end_word(std::size_t rank, std::size_t size)
+    {
+        text_[used_ + size] = ' ';
+        spans_[rank] = used_ | static_cast<std::uint64_t>(size + 1) << 32;
+        used_ += size + 1;
+    }
+
     // Neither is cleared when made: each byte of a word and each span is
     // written once, and the bytes past the words once.
     std::unique_ptr<char[]> text_;

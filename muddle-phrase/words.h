@@ -30,7 +30,7 @@ struct PickedSignatures {
     // The file they were picked from, still open: the search lets it go.
     std::shared_ptr<const SignatureFile> file;
     // Per signature, its letters in alphabetical lanes: taken by the index
-    // (build_index()), which lets go of the other lists but `letters`.
+    // (build_index()), which lets go of the other lists.
     std::vector<Packed> counts;
     std::vector<int> lengths;              // per signature
     std::vector<std::uint32_t> word_start; // per signature, into the words; one more
