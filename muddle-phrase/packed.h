@@ -45,5 +45,6 @@ inline std::uint64_t hash_of(const Packed& p)
     h = (h ^ p.w[1]) * 0xC2B2AE3D27D4EB4FULL;
     h = (h ^ p.w[2]) * 0x9E3779B97F4A7C15ULL;
     h = (h ^ p.w[3]) * 0xC2B2AE3D27D4EB4FULL;
-    return h ^ (h >> 31);
+    h ^= h >> 32;
+    return h ^ (h >> 16);
 }
