@@ -50,6 +50,11 @@ class Completions {
 
     // Whether `key` has a record; if so, it is in `record`.
     bool find(const Packed& key, Record& record) const;
+    // Where find(key) starts to look, to be asked for ahead.
+    const void* slot(const Packed& key) const
+    {
+        return slots_ == nullptr ? nullptr : slots_.get() + (hash_of(key) & (slot_count_ - 1));
+    }
     // Keeps `size` items (at least one) at `items` as the record of `key`,
     // not held yet; false if there is no room, and the table is then
     // full().

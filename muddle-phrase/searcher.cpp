@@ -31,6 +31,8 @@ class DeadEnds {
 
     bool has(const Packed& k) const;
     void add(const Packed& k);
+    // Where has(k) starts to look, to be asked for ahead.
+    const Packed* slot(const Packed& k) const { return keys_.data() + (hash_of(k) & mask_); }
     // Whether the table was ever full: the search is a large one.
     bool outgrown() const { return outgrown_; }
 
@@ -80,8 +82,10 @@ class DeadEndCode {
     std::array<std::uint64_t, 32> weight_{};
 };
 
-// Steps whose shared dead ends are asked for at once.
-constexpr int AHEAD = 16;
+// The signatures whose fit to a remainder is told at once, and how many
+// steps ahead of a step its look-ups are asked for.
+constexpr int STRETCH = 256;
+constexpr int AHEAD = 8;
 
 // The records a thread makes before it asks whether they pay.
 constexpr long RECORDS_TRIED = 1 << 12;
@@ -162,6 +166,7 @@ class Searcher {
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
     bool search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth);
+    void ask_ahead(const Packed& rest, int words) const;
     bool search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest, int depth);
     void replay(const Completions::Record& record, int depth, int n);
     void replay_each(const Completions::Record& record, int depth);
@@ -510,40 +515,63 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     if (words == 2 && pair_filter_ != nullptr)
         return last_two(rest, lane, from, to, depth);
     bool found = false;
-    for (int s = from; s < to && !stopped_; ++s) {
-        if ((s - from) % AHEAD == 0 && shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
-            // The shared dead ends that the next steps look up come from
-            // memory while the search goes on with these.
-            for (int t = s; t < std::min(to, s + AHEAD); ++t) {
-                if (!contains(rest, ix_.letters[t]))
-                    continue;
-                const Packed next = minus(rest, ix_.letters[t]);
-                if (rarest_lane(next) != lane)
-                    __builtin_prefetch(shared_dead_ends_->line(code_.of(next, words - 1)));
+    int kept[STRETCH];
+    for (int start = from; start < to && !stopped_; start += STRETCH) {
+        // The signatures of a stretch that fit, told without a branch on
+        // each; the look-ups of the steps that start a new bucket are
+        // asked for AHEAD steps before they are made.
+        const int end = std::min(to, start + STRETCH);
+        int fit = 0;
+        for (int t = start; t < end; ++t) {
+            kept[fit] = t;
+            fit += contains(rest, ix_.letters[t]);
+        }
+        const auto ask = [&](int k) __attribute__((always_inline))
+        {
+            const Packed next = minus(rest, ix_.letters[kept[k]]);
+            if (rarest_lane(next) != lane)
+                ask_ahead(next, words - 1);
+        };
+        if (words > 2)
+            for (int k = 0; k < std::min(fit, AHEAD); ++k)
+                ask(k);
+        for (int k = 0; k < fit && !stopped_; ++k) {
+            if (words > 2 && k + AHEAD < fit)
+                ask(k + AHEAD);
+            const int s = kept[k];
+            const Packed next = minus(rest, ix_.letters[s]);
+            path_[depth] = s;
+            if (words == 2) {
+                const int t = ix_.find(next);
+                if (t >= s) {
+                    path_[depth + 1] = t;
+                    emit(depth + 2);
+                    found = true;
+                }
+                continue;
             }
-        }
-        const Packed& letters = ix_.letters[s];
-        if (!contains(rest, letters))
-            continue;
-        const Packed next = minus(rest, letters);
-        path_[depth] = s;
-        if (words == 2) {
-            const int t = ix_.find(next);
-            if (t >= s) {
-                path_[depth + 1] = t;
-                emit(depth + 2);
-                found = true;
+            const int next_count = count - ix_.length[s];
+            if (rarest_lane(next) == lane) {
+                found |= search(next, next_count, words - 1, s, depth + 1);
+                continue;
             }
-            continue;
+            found |= search_new_bucket(next, next_count, words - 1, s, depth + 1);
         }
-        const int next_count = count - ix_.length[s];
-        if (rarest_lane(next) == lane) {
-            found |= search(next, next_count, words - 1, s, depth + 1);
-            continue;
-        }
-        found |= search_new_bucket(next, next_count, words - 1, s, depth + 1);
     }
     return found;
+}
+
+// Asks for the lines that search_new_bucket() will read for `rest` with
+// `words` words left. Inlined: a call to a function that only prefetches
+// is taken by the compiler for one without effect, and dropped.
+[[gnu::always_inline]] inline void Searcher::ask_ahead(const Packed& rest, int words) const
+{
+    if (records_pay_)
+        __builtin_prefetch(completions_.slot(Completions::key(rest, words)));
+    if (shared_dead_ends_ != nullptr && dead_ends_.outgrown())
+        __builtin_prefetch(shared_dead_ends_->line(code_.of(rest, words)));
+    else
+        __builtin_prefetch(dead_ends_.slot(DeadEnds::key(rest, words)));
 }
 
 // As search(), for a remainder whose first step starts a new bucket, so
