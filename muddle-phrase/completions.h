@@ -50,10 +50,23 @@ class Completions {
 
     // Whether `key` has a record; if so, it is in `record`.
     bool find(const Packed& key, Record& record) const;
-    // Where find(key) starts to look, to be asked for ahead.
-    const void* slot(const Packed& key) const
+    // The hash by which a key is looked up.
+    static std::uint64_t hash(const Packed& key) { return hash_of(key); }
+    // Asks for the slot where find() of a key of hash `hash` starts.
+    [[gnu::always_inline]] void ask_for_slot(std::uint64_t hash) const
     {
-        return slots_ == nullptr ? nullptr : slots_.get() + (hash_of(key) & (slot_count_ - 1));
+        if (slots_ != nullptr)
+            __builtin_prefetch(slots_.get() + (hash & (slot_count_ - 1)));
+    }
+    // Once that slot has come: asks for the key of the record it holds, if
+    // it may be the one of that hash.
+    [[gnu::always_inline]] void ask_for_key(std::uint64_t hash) const
+    {
+        if (slots_ == nullptr)
+            return;
+        const Slot& slot = slots_[hash & (slot_count_ - 1)];
+        if (slot.hash == hash && slot.record.size != 0)
+            __builtin_prefetch(items_.get() + slot.record.offset - KEY_ITEMS);
     }
     // Keeps `size` items (at least one) at `items` as the record of `key`,
     // not held yet; false if there is no room, and the table is then

@@ -166,7 +166,7 @@ class Searcher {
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
     bool search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth);
-    void ask_ahead(const Packed& rest, int words) const;
+    std::uint64_t ask_ahead(const Packed& rest, int words) const;
     bool search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest, int depth);
     void replay(const Completions::Record& record, int depth, int n);
     void replay_each(const Completions::Record& record, int depth);
@@ -516,10 +516,14 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
         return last_two(rest, lane, from, to, depth);
     bool found = false;
     int kept[STRETCH];
+    // Per step kept: the hash of the key of its record if it starts a new
+    // bucket, else 0.
+    std::uint64_t record_hash[STRETCH];
     for (int start = from; start < to && !stopped_; start += STRETCH) {
         // The signatures of a stretch that fit, told without a branch on
-        // each; the look-ups of the steps that start a new bucket are
-        // asked for AHEAD steps before they are made.
+        // each. The look-ups of the steps that start a new bucket are asked
+        // for AHEAD steps before they are made, and the key of a record
+        // that its slot names, once the slot has come, half as many.
         const int end = std::min(to, start + STRETCH);
         int fit = 0;
         for (int t = start; t < end; ++t) {
@@ -529,15 +533,26 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
         const auto ask = [&](int k) __attribute__((always_inline))
         {
             const Packed next = minus(rest, ix_.letters[kept[k]]);
+            record_hash[k] = 0;
             if (rarest_lane(next) != lane)
-                ask_ahead(next, words - 1);
+                record_hash[k] = ask_ahead(next, words - 1);
         };
-        if (words > 2)
+        const auto ask_key = [&](int k) __attribute__((always_inline))
+        {
+            if (record_hash[k] != 0)
+                completions_.ask_for_key(record_hash[k]);
+        };
+        if (words > 2) {
             for (int k = 0; k < std::min(fit, AHEAD); ++k)
                 ask(k);
+            for (int k = 0; k < std::min(fit, AHEAD / 2); ++k)
+                ask_key(k);
+        }
         for (int k = 0; k < fit && !stopped_; ++k) {
             if (words > 2 && k + AHEAD < fit)
                 ask(k + AHEAD);
+            if (words > 2 && k + AHEAD / 2 < fit)
+                ask_key(k + AHEAD / 2);
             const int s = kept[k];
             const Packed next = minus(rest, ix_.letters[s]);
             path_[depth] = s;
@@ -561,17 +576,22 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     return found;
 }
 
-// Asks for the lines that search_new_bucket() will read for `rest` with
-// `words` words left. Inlined: a call to a function that only prefetches
-// is taken by the compiler for one without effect, and dropped.
-[[gnu::always_inline]] inline void Searcher::ask_ahead(const Packed& rest, int words) const
+// Asks for the lines that search_new_bucket() will read first for `rest`
+// with `words` words left; returns the hash of the key of its record, 0 if
+// records are not looked up. Inlined: a call to a function that only
+// prefetches is taken by the compiler for one without effect, and dropped.
+[[gnu::always_inline]] inline std::uint64_t Searcher::ask_ahead(const Packed& rest, int words) const
 {
-    if (records_pay_)
-        __builtin_prefetch(completions_.slot(Completions::key(rest, words)));
+    std::uint64_t hash = 0;
+    if (records_pay_) {
+        hash = Completions::hash(Completions::key(rest, words));
+        completions_.ask_for_slot(hash);
+    }
     if (shared_dead_ends_ != nullptr && dead_ends_.outgrown())
         __builtin_prefetch(shared_dead_ends_->line(code_.of(rest, words)));
     else
         __builtin_prefetch(dead_ends_.slot(DeadEnds::key(rest, words)));
+    return hash;
 }
 
 // As search(), for a remainder whose first step starts a new bucket, so
@@ -765,14 +785,29 @@ bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int dept
     const std::uint64_t hash = linear_hash(rest);
     const std::uint64_t* hashes = filter.hashes();
     bool found = false;
-    // Tests the signatures kept[0..may).
-    const auto check = [&](int may) {
+    std::uint64_t slots[STRETCH + 64];
+    // Tests the signatures kept[0..may): those that fit are told without a
+    // branch; the index's slots for what they leave come from memory at
+    // once, then the letters of the signatures those slots name.
+    const auto check = [&](int may) __attribute__((always_inline))
+    {
+        int fit = 0;
         for (int k = 0; k < may; ++k) {
+            kept[fit] = kept[k];
+            fit += contains(rest, ix_.letters[kept[k]]);
+        }
+        for (int k = 0; k < fit; ++k) {
+            slots[k] = ix_.slot_of(minus(rest, ix_.letters[kept[k]]));
+            __builtin_prefetch(ix_.table.data() + slots[k]);
+        }
+        for (int k = 0; k < fit; ++k) {
+            const int named = ix_.table[slots[k]];
+            if (named >= 0)
+                __builtin_prefetch(ix_.letters.data() + named);
+        }
+        for (int k = 0; k < fit; ++k) {
             const int s = kept[k];
-            const Packed& letters = ix_.letters[s];
-            if (!contains(rest, letters))
-                continue;
-            const int t = ix_.find(minus(rest, letters));
+            const int t = ix_.find_from(slots[k], minus(rest, ix_.letters[s]));
             if (t < s)
                 continue;
             path_[depth] = s;
