@@ -177,6 +177,8 @@ class Searcher {
     void record_steps(int depth, std::uint32_t kind, const Completions::Record& record);
     void fail_recordings();
     bool last_two(const Packed& rest, int lane, int from, int to, int depth);
+    int absent_rows(const Packed& rest, int lane, const std::uint64_t** rows) const;
+    static std::uint64_t may_not_fit(const std::uint64_t* const* rows, int row_count, int w);
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
@@ -519,6 +521,10 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     // Per step kept: the hash of the key of its record if it starts a new
     // bucket, else 0.
     std::uint64_t record_hash[STRETCH];
+    // With the pair filter, the signatures that cannot fit are told 64 at
+    // a time, as last_two() does.
+    const std::uint64_t* rows[64];
+    const int row_count = pair_filter_ != nullptr ? absent_rows(rest, lane, rows) : -1;
     for (int start = from; start < to && !stopped_; start += STRETCH) {
         // The signatures of a stretch that fit, told without a branch on
         // each. The look-ups of the steps that start a new bucket are asked
@@ -526,9 +532,25 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
         // that its slot names, once the slot has come, half as many.
         const int end = std::min(to, start + STRETCH);
         int fit = 0;
-        for (int t = start; t < end; ++t) {
-            kept[fit] = t;
-            fit += contains(rest, ix_.letters[t]);
+        if (row_count < 0) {
+            for (int t = start; t < end; ++t) {
+                kept[fit] = t;
+                fit += contains(rest, ix_.letters[t]);
+            }
+        } else {
+            const int first_word = start / 64, last_word = (end - 1) / 64;
+            for (int w = first_word; w <= last_word; ++w) {
+                std::uint64_t may_fit = ~may_not_fit(rows, row_count, w);
+                if (w == first_word)
+                    may_fit &= ~std::uint64_t{0} << (start % 64);
+                if (w == last_word)
+                    may_fit &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+                for (; may_fit != 0; may_fit &= may_fit - 1) {
+                    const int t = w * 64 + __builtin_ctzll(may_fit);
+                    kept[fit] = t;
+                    fit += contains(rest, ix_.letters[t]);
+                }
+            }
         }
         const auto ask = [&](int k) __attribute__((always_inline))
         {
@@ -764,6 +786,26 @@ void Searcher::replay_lines(const Completions::Record& record, int depth, const 
     }
 }
 
+// Puts in `rows` the pair filter's rows of the signatures of bucket `lane`
+// that hold a letter `rest` has not, or more of it; returns how many.
+int Searcher::absent_rows(const Packed& rest, int lane, const std::uint64_t** rows) const
+{
+    int row_count = 0;
+    for (std::uint64_t absent = ~held_bits(rest) & pair_filter_->bucket_bits(lane); absent != 0;
+         absent &= absent - 1)
+        rows[row_count++] = pair_filter_->holding(__builtin_ctzll(absent));
+    return row_count;
+}
+
+// The signatures w * 64 to w * 64 + 63 of `rows` that cannot fit, as bits.
+std::uint64_t Searcher::may_not_fit(const std::uint64_t* const* rows, int row_count, int w)
+{
+    std::uint64_t cannot = 0;
+    for (int k = 0; k < row_count; ++k)
+        cannot |= rows[k][w];
+    return cannot;
+}
+
 // The anagrams of `rest` in two words, the first of bucket `lane` at an
 // index of [from, to): where the search spends most of its time. A
 // signature passes on only if it may fit, told by the rows of the pair
@@ -778,10 +820,7 @@ bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int dept
     int kept[STRETCH + 64];
     const PairFilter& filter = *pair_filter_;
     const std::uint64_t* rows[64];
-    int row_count = 0;
-    for (std::uint64_t absent = ~held_bits(rest) & filter.bucket_bits(lane); absent != 0;
-         absent &= absent - 1)
-        rows[row_count++] = filter.holding(__builtin_ctzll(absent));
+    const int row_count = absent_rows(rest, lane, rows);
     const std::uint64_t hash = linear_hash(rest);
     const std::uint64_t* hashes = filter.hashes();
     bool found = false;
@@ -821,10 +860,7 @@ bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int dept
     const int first_word = from / 64, last_word = (to - 1) / 64;
     int may = 0;
     for (int w = first_word; w <= last_word && !stopped_; ++w) {
-        std::uint64_t cannot = 0;
-        for (int k = 0; k < row_count; ++k)
-            cannot |= rows[k][w];
-        std::uint64_t may_fit = ~cannot;
+        std::uint64_t may_fit = ~may_not_fit(rows, row_count, w);
         if (w == first_word)
             may_fit &= ~std::uint64_t{0} << (from % 64);
         if (w == last_word)
