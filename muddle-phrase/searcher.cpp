@@ -165,9 +165,12 @@ class Searcher {
   private:
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
-    bool search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth);
-    std::uint64_t ask_ahead(const Packed& rest, int words) const;
-    bool search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest, int depth);
+    bool search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth,
+                           std::uint64_t code);
+    std::uint64_t record_code_of(const Packed& rest, int words, std::uint64_t part) const;
+    std::uint64_t ask_ahead(const Packed& rest, int words, std::uint64_t part) const;
+    bool search_recorded(std::uint64_t code, const Packed& key, const Packed& rest, int count, int words,
+                         int lowest, int depth);
     void replay(const Completions::Record& record, int depth, int n);
     void replay_each(const Completions::Record& record, int depth);
     template <std::size_t WORDS>
@@ -233,6 +236,7 @@ class Searcher {
         bool failed;
     };
     Completions completions_;
+    const bool exact_records_; // the records' codes are codes_'
     std::vector<Recording> recordings_;
     std::vector<std::uint32_t> pending_;
     int replaying_ = 0;
@@ -243,7 +247,7 @@ class Searcher {
     // Counting only: one is null.
     const RemainderCode& codes_;
     CodedCounts* coded_;
-    const std::uint64_t* signature_parts_; // with coded_
+    const std::uint64_t* signature_parts_; // with coded_ or exact_records_
     RemainderTable* counted_;
     // The lines of the part not yet handed on: the first piece_used_ bytes
     // of lines_, copied into piece_ to be handed on.
@@ -271,6 +275,11 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
     : codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
       dead_ends(!search.count_only)
 {
+    if (codes.fits()) {
+        signature_parts.reserve(ix.letters.size());
+        for (const Packed& letters : ix.letters)
+            signature_parts.push_back(codes.letters_part(letters));
+    }
     if (!search.count_only) {
         one_word.reserve(ix.word_count.size());
         for (std::size_t s = 0; s < ix.word_count.size(); ++s)
@@ -278,12 +287,9 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
                 ix.word_count[s] == 1 ? ix.word_ranks[static_cast<std::size_t>(ix.first_word[s])] : INT_MAX);
         return;
     }
-    if (codes.fits()) {
+    if (codes.fits())
         coded = std::make_unique<CodedCounts>(CODED_SLOTS);
-        signature_parts.reserve(ix.letters.size());
-        for (const Packed& letters : ix.letters)
-            signature_parts.push_back(codes.letters_part(letters));
-    } else
+    else
         counted = std::make_unique<RemainderTable>(COUNTED_SLOTS, true);
 }
 
@@ -406,9 +412,10 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(ix.by_rank), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
-      completions_(records_room(search.threads)), codes_(shared.codes), coded_(shared.coded.get()),
-      signature_parts_(shared.signature_parts.data()), counted_(shared.counted.get()),
-      best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
+      completions_(records_room(search.threads), !search.count_only && shared.codes.fits()),
+      exact_records_(!search.count_only && shared.codes.fits()), codes_(shared.codes),
+      coded_(shared.coded.get()), signature_parts_(shared.signature_parts.data()),
+      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
 {
     pair_filter_after_ = 2 * static_cast<long>(ix.letters.size());
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
@@ -518,9 +525,10 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
         return last_two(rest, lane, from, to, depth);
     bool found = false;
     int kept[STRETCH];
-    // Per step kept: the hash of the key of its record if it starts a new
-    // bucket, else 0.
-    std::uint64_t record_hash[STRETCH];
+    // Per step kept: the code of its record if it starts a new bucket and
+    // records are looked up, else 0.
+    std::uint64_t record_code[STRETCH];
+    const std::uint64_t part = exact_records_ && words > 2 ? codes_.letters_part(rest) : 0;
     // With the pair filter, the signatures that cannot fit are told 64 at
     // a time, as last_two() does.
     const std::uint64_t* rows[64];
@@ -554,27 +562,28 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
         }
         const auto ask = [&](int k) __attribute__((always_inline))
         {
-            const Packed next = minus(rest, ix_.letters[kept[k]]);
-            record_hash[k] = 0;
+            const int s = kept[k];
+            const Packed next = minus(rest, ix_.letters[s]);
+            record_code[k] = 0;
             if (rarest_lane(next) != lane)
-                record_hash[k] = ask_ahead(next, words - 1);
+                record_code[k] = ask_ahead(next, words - 1, exact_records_ ? part - signature_parts_[s] : 0);
         };
-        const auto ask_key = [&](int k) __attribute__((always_inline))
+        const auto ask_record = [&](int k) __attribute__((always_inline))
         {
-            if (record_hash[k] != 0)
-                completions_.ask_for_key(record_hash[k]);
+            if (record_code[k] != 0)
+                completions_.ask_for_record(record_code[k]);
         };
         if (words > 2) {
             for (int k = 0; k < std::min(fit, AHEAD); ++k)
                 ask(k);
             for (int k = 0; k < std::min(fit, AHEAD / 2); ++k)
-                ask_key(k);
+                ask_record(k);
         }
         for (int k = 0; k < fit && !stopped_; ++k) {
             if (words > 2 && k + AHEAD < fit)
                 ask(k + AHEAD);
             if (words > 2 && k + AHEAD / 2 < fit)
-                ask_key(k + AHEAD / 2);
+                ask_record(k + AHEAD / 2);
             const int s = kept[k];
             const Packed next = minus(rest, ix_.letters[s]);
             path_[depth] = s;
@@ -592,57 +601,71 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
                 found |= search(next, next_count, words - 1, s, depth + 1);
                 continue;
             }
-            found |= search_new_bucket(next, next_count, words - 1, s, depth + 1);
+            found |= search_new_bucket(
+                next, next_count, words - 1, s, depth + 1,
+                record_code_of(next, words - 1, exact_records_ ? part - signature_parts_[s] : 0));
         }
     }
     return found;
 }
 
-// Asks for the lines that search_new_bucket() will read first for `rest`
-// with `words` words left; returns the hash of the key of its record, 0 if
-// records are not looked up. Inlined: a call to a function that only
-// prefetches is taken by the compiler for one without effect, and dropped.
-[[gnu::always_inline]] inline std::uint64_t Searcher::ask_ahead(const Packed& rest, int words) const
+// The code of the record of `rest` with `words` words left, whose
+// letters_part() is `part` with exact records.
+std::uint64_t Searcher::record_code_of(const Packed& rest, int words, std::uint64_t part) const
 {
-    std::uint64_t hash = 0;
+    return exact_records_ ? codes_.code_of_part(part, words)
+                          : Completions::hash(Completions::key(rest, words));
+}
+
+// Asks for the lines that search_new_bucket() will read first for `rest`
+// with `words` words left, as record_code_of() takes them; returns the
+// code of its record, 0 if records are not looked up. Inlined: a call to a
+// function that only prefetches is taken by the compiler for one without
+// effect, and dropped.
+[[gnu::always_inline]] inline std::uint64_t Searcher::ask_ahead(const Packed& rest, int words,
+                                                                std::uint64_t part) const
+{
+    std::uint64_t code = 0;
     if (records_pay_) {
-        hash = Completions::hash(Completions::key(rest, words));
-        completions_.ask_for_slot(hash);
+        code = record_code_of(rest, words, part);
+        completions_.ask_for_slot(code);
     }
     if (shared_dead_ends_ != nullptr && dead_ends_.outgrown())
         __builtin_prefetch(shared_dead_ends_->line(code_.of(rest, words)));
     else
         __builtin_prefetch(dead_ends_.slot(DeadEnds::key(rest, words)));
-    return hash;
+    return code;
 }
 
 // As search(), for a remainder whose first step starts a new bucket, so
 // that no index bound applies: its lines are replayed if it was searched
-// before, and it is not searched if it is known to have none.
-bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth)
+// before, and it is not searched if it is known to have none. `code` is
+// the record_code_of() `rest`.
+bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth,
+                                 std::uint64_t code)
 {
     const Packed key = Completions::key(rest, words);
     Completions::Record record;
-    if (records_pay_ && completions_.find(key, record)) {
+    if (records_pay_ && completions_.find(code, key, record)) {
         ++records_replayed_;
         record_steps(depth, Completions::REFERENCE, record);
         replay(record, depth, depth + words);
         return true;
     }
     if (shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
-        const std::uint64_t code = code_.of(rest, words);
-        if (shared_dead_ends_->has(code))
+        const std::uint64_t dead_code = code_.of(rest, words);
+        if (shared_dead_ends_->has(dead_code))
             return false;
-        if (search_recorded(key, rest, count, words, lowest, depth))
+        if (search_recorded(code, key, rest, count, words, lowest, depth))
             return true;
         if (!stopped_)
-            shared_dead_ends_->add(code);
+            shared_dead_ends_->add(dead_code);
         return false;
     }
     const Packed dead_key = DeadEnds::key(rest, words);
     if (dead_ends_.has(dead_key))
         return false;
-    if (search_recorded(key, rest, count, words, lowest, depth))
+    if (search_recorded(code, key, rest, count, words, lowest, depth))
         return true;
     if (!stopped_)
         dead_ends_.add(dead_key);
@@ -650,9 +673,9 @@ bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int l
 }
 
 // search() from path_[depth] on, the lines found kept as the record of
-// `key` if they fit.
-bool Searcher::search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest,
-                               int depth)
+// code `code` and `key` if they fit.
+bool Searcher::search_recorded(std::uint64_t code, const Packed& key, const Packed& rest, int count,
+                               int words, int lowest, int depth)
 {
     if (!records_pay_)
         return search(rest, count, words, lowest, depth);
@@ -668,7 +691,7 @@ bool Searcher::search_recorded(const Packed& key, const Packed& rest, int count,
         return found;
     }
     Completions::Record record;
-    const bool kept = !made.failed && completions_.add(key, pending_.data() + made.start,
+    const bool kept = !made.failed && completions_.add(code, key, pending_.data() + made.start,
                                                        pending_.size() - made.start, record);
     pending_.resize(made.start);
     if (kept) {
