@@ -39,6 +39,9 @@ inline int rarest_lane(const Packed& r)
     return i * 8 + __builtin_ctzll(r.w[i]) / 8;
 }
 
+// The tables take a slot from the low bits of the hash; those of a product
+// depend only on the low bits of its factors, so the high half, which
+// depends on every lane, is folded into them.
 inline std::uint64_t hash_of(const Packed& p)
 {
     std::uint64_t h = p.w[0] * 0x9E3779B97F4A7C15ULL;
