@@ -694,6 +694,23 @@ void Searcher::replay_lines(const Completions::Record& record, int depth, const 
     const std::uint32_t* const end = item + record.size;
     while (item != end && !stopped_) {
         const std::uint32_t header = *item++;
+        if (header == 2) [[likely]] {
+            // Most items are the last two words of lines: code for them
+            // alone has no loop to end.
+            path_[static_cast<std::size_t>(depth)] = static_cast<int>(item[0]);
+            path_[static_cast<std::size_t>(depth) + 1] = static_cast<int>(item[1]);
+            item += 2;
+            if (piece_.count == 0)
+                piece_.since = Clock::now();
+            write_from<WORDS>(line_start<WORDS>(start, depth, depth + 2));
+            if (search_.limit >= 0) [[unlikely]]
+                end_part_at_limit(depth + 2);
+            if (out_.stopping())
+                stopped_ = true;
+            if (--ticks_ == 0)
+                now_and_then();
+            continue;
+        }
         const int steps = static_cast<int>(header & Completions::STEPS);
         for (int i = 0; i < steps; ++i)
             path_[static_cast<std::size_t>(depth + i)] = static_cast<int>(item[i]);
