@@ -1002,7 +1002,7 @@ template <std::size_t WORDS>
 }
 
 // Writes the lines of the words of `start`, of a whole multiset.
-template <std::size_t WORDS> void Searcher::write_from(const LineStart& start)
+template <std::size_t WORDS> [[gnu::always_inline]] inline void Searcher::write_from(const LineStart& start)
 {
     const SortedRanks& fixed = start.fixed;
     const int varying = start.varying;
