@@ -768,6 +768,37 @@ TEST(PhraseCli, LinesOfManyWordsInWordOrder)
     }
 }
 
+// Words of 15 to 17 letters, the longest a line of their number of words
+// can hold beside one-letter words, with and without a contain word: each
+// spelled whole with its blank.
+TEST(PhraseCli, LongestWordsOfALineSpelledWhole)
+{
+    TempDir dir;
+    write_dictionaries(dir.path(), {"abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq", "rs"}, 17);
+    write_dictionary_file(dir.path(), "size1.dic", {"x", "y", "z"});
+    const ManyWordsCase cases[] = {
+        {"a word of 16 letters and one of 1", {"abcdefghijklmnopx"}, "abcdefghijklmnop x\n"},
+        {"a word of 17 letters and one of 1", {"abcdefghijklmnopqx"}, "abcdefghijklmnopq x\n"},
+        {"a word of 15 letters and two of 1", {"abcdefghijklmnoxy"}, "abcdefghijklmno x y\n"},
+        {"a word of 16 letters and two of 1", {"abcdefghijklmnopxy"}, "abcdefghijklmnop x y\n"},
+        {"a contain word of 16 letters",
+         {"-c", "abcdefghijklmnop", "abcdefghijklmnopxy"},
+         "abcdefghijklmnop x y\n"},
+        {"a contain word beside one of 16 letters",
+         {"-c", "rs", "abcdefghijklmnopxyrs"},
+         "abcdefghijklmnop rs x y\n"},
+    };
+    for (const ManyWordsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"-d", ".", "-w", "4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
 // One multiset of two words with 813 million lines, 40320 anagrams of
 // "abcdefgh" twice: a limit ends it at once, after its first lines, within
 // the room of the lines gathered.

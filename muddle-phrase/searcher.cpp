@@ -173,10 +173,10 @@ class Searcher {
                          int lowest, int depth);
     void replay(const Completions::Record& record, int depth, int n);
     void replay_each(const Completions::Record& record, int depth);
-    template <std::size_t WORDS>
+    template <std::size_t WORDS, bool SHORT>
     void replay_lines(const Completions::Record& record, int depth, LineStart start);
     template <std::size_t WORDS> LineStart line_start(LineStart start, int from, int to);
-    template <std::size_t WORDS> void write_from(const LineStart& start);
+    template <std::size_t WORDS, bool SHORT> void write_from(const LineStart& start);
     void record_steps(int depth, std::uint32_t kind, const Completions::Record& record);
     void fail_recordings();
     bool last_two(const Packed& rest, int lane, int from, int to, int depth);
@@ -196,10 +196,12 @@ class Searcher {
     template <bool BEST> void expand(int n, int i, int lowest, std::uint32_t level);
     std::size_t line_text(int n, char* text);
     void write_line(int n);
-    template <std::size_t WORDS> void write_sorted(int n);
-    template <std::size_t WORDS> char* spell(const SortedRanks& line, char* out) const;
-    template <std::size_t WORDS> void expand_sorted(int m, int i, int lowest);
-    template <std::size_t WORDS, int LEVELS> void expand_levels(const SortedRanks& before, int i, int lowest);
+    template <std::size_t WORDS, bool SHORT> void write_sorted(int n);
+    template <std::size_t WORDS, bool SHORT> char* spell(const SortedRanks& line, char* out) const;
+    template <std::size_t WORDS, bool SHORT> void expand_sorted(int m, int i, int lowest);
+    template <std::size_t WORDS, bool SHORT, int LEVELS>
+    void expand_levels(const SortedRanks& before, int i, int lowest);
+    template <std::size_t WORDS, typename Body> void with_short(Body&& body) const;
     void found_for_best(std::uint64_t found);
     void hand_on(bool finished);
 
@@ -208,6 +210,7 @@ class Searcher {
     const Parts& parts_;
     const Packed letters_;
     const int letter_count_;
+    const std::size_t line_letters_; // of every line: the letters searched and those of the contain words
     OrderedOutput& out_;
     int ticks_ = 256;
     std::vector<int> path_;   // signature of each step
@@ -407,7 +410,8 @@ std::size_t line_bytes(const PhraseSearch& search)
 
 Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& parts, const Packed& letters,
                    int letter_count, SearchShared& shared, OrderedOutput& out, BestPool* best)
-    : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count), out_(out),
+    : ix_(ix), search_(search), parts_(parts), letters_(letters), letter_count_(letter_count),
+      line_letters_(line_bytes(search) - static_cast<std::size_t>(search.max_words) - 1), out_(out),
       path_(static_cast<std::size_t>(search.max_words) + 1), chosen_(path_.size()),
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(ix.by_rank), code_(letters, search.max_words),
@@ -748,7 +752,10 @@ void Searcher::replay(const Completions::Record& record, int depth, int n)
     } else {
         with_words(words, [&](auto size) {
             constexpr std::size_t WORDS = decltype(size)::value;
-            replay_lines<WORDS>(record, depth, line_start<WORDS>({contain_sorted_, 0}, 0, depth));
+            with_short<WORDS>([&](auto is_short) {
+                replay_lines<WORDS, decltype(is_short)::value>(
+                    record, depth, line_start<WORDS>({contain_sorted_, 0}, 0, depth));
+            });
         });
     }
     --replaying_;
@@ -780,25 +787,42 @@ void Searcher::replay_each(const Completions::Record& record, int depth)
 
 // Lists the lines of `record` as emit() does, of WORDS words with the
 // contain words; `start` holds the words of path_[0..depth).
-template <std::size_t WORDS>
+template <std::size_t WORDS, bool SHORT>
 void Searcher::replay_lines(const Completions::Record& record, int depth, const LineStart start)
 {
     const std::uint32_t* item = completions_.items(record);
     const std::uint32_t* const end = item + record.size;
     while (item != end && !stopped_) {
         const std::uint32_t header = *item++;
+        if (header == 2) [[likely]] {
+            // Most items are the last two words of lines: code for them
+            // alone has no loop to end.
+            path_[static_cast<std::size_t>(depth)] = static_cast<int>(item[0]);
+            path_[static_cast<std::size_t>(depth) + 1] = static_cast<int>(item[1]);
+            item += 2;
+            if (piece_.count == 0)
+                piece_.since = Clock::now();
+            write_from<WORDS, SHORT>(line_start<WORDS>(start, depth, depth + 2));
+            if (search_.limit >= 0) [[unlikely]]
+                end_part_at_limit(depth + 2);
+            if (out_.stopping())
+                stopped_ = true;
+            if (--ticks_ == 0)
+                now_and_then();
+            continue;
+        }
         const int steps = static_cast<int>(header & Completions::STEPS);
         for (int i = 0; i < steps; ++i)
             path_[static_cast<std::size_t>(depth + i)] = static_cast<int>(item[i]);
         item += steps;
         const LineStart more = line_start<WORDS>(start, depth, depth + steps);
         if (header & Completions::REFERENCE) {
-            replay_lines<WORDS>({item[0], item[1]}, depth + steps, more);
+            replay_lines<WORDS, SHORT>({item[0], item[1]}, depth + steps, more);
             item += 2;
         } else {
             if (piece_.count == 0)
                 piece_.since = Clock::now();
-            write_from<WORDS>(more);
+            write_from<WORDS, SHORT>(more);
             if (search_.limit >= 0) [[unlikely]]
                 end_part_at_limit(depth + steps);
         }
@@ -947,7 +971,10 @@ void Searcher::emit(int n)
     // code for its length.
     const std::size_t words = static_cast<std::size_t>(n) + ix_.contain_ranks.size();
     if (words <= SortedRanks::SIZE)
-        with_words(words, [&](auto size) { write_sorted<decltype(size)::value>(n); });
+        with_words(words, [&](auto size) {
+            constexpr std::size_t WORDS = decltype(size)::value;
+            with_short<WORDS>([&](auto is_short) { write_sorted<WORDS, decltype(is_short)::value>(n); });
+        });
     else
         expand<false>(n, 0, 0, 0);
     if (search_.limit >= 0) [[unlikely]]
@@ -1080,12 +1107,24 @@ template <bool BEST> void Searcher::expand(int n, int i, int lowest, std::uint32
     }
 }
 
+// Calls body(std::bool_constant<SHORT>()): SHORT when no word of a line
+// of WORDS words is longer than a step of a copy, each other word of it
+// being a letter or more and a blank.
+template <std::size_t WORDS, typename Body> void Searcher::with_short(Body&& body) const
+{
+    const std::size_t bytes = line_letters_ + WORDS;
+    if (bytes - 2 * (WORDS - 1) <= SpelledWords::COPY_BYTES / 2)
+        body(std::true_type());
+    else
+        body(std::false_type());
+}
+
 // Writes the lines of the multiset of signatures path_[0..n), of WORDS
 // words with the contain words, as expand() does: the words of signatures
 // with one word are slotted in once for all the lines.
-template <std::size_t WORDS> void Searcher::write_sorted(int n)
+template <std::size_t WORDS, bool SHORT> void Searcher::write_sorted(int n)
 {
-    write_from<WORDS>(line_start<WORDS>({contain_sorted_, 0}, 0, n));
+    write_from<WORDS, SHORT>(line_start<WORDS>({contain_sorted_, 0}, 0, n));
 }
 
 // `start` with the words of path_[from..to).
@@ -1107,14 +1146,15 @@ template <std::size_t WORDS>
 }
 
 // Writes the lines of the words of `start`, of a whole multiset.
-template <std::size_t WORDS> void Searcher::write_from(const LineStart& start)
+template <std::size_t WORDS, bool SHORT>
+[[gnu::always_inline]] inline void Searcher::write_from(const LineStart& start)
 {
     const SortedRanks& fixed = start.fixed;
     const int varying = start.varying;
     switch (varying) {
     case 0: {
         char* out = lines_.get() + piece_used_;
-        out = spell<WORDS>(fixed, out);
+        out = spell<WORDS, SHORT>(fixed, out);
         ++piece_.count;
         piece_used_ = static_cast<std::size_t>(out - lines_.get());
         if (piece_used_ >= OrderedOutput::PIECE_BYTES) [[unlikely]]
@@ -1122,24 +1162,24 @@ template <std::size_t WORDS> void Searcher::write_from(const LineStart& start)
         return;
     }
     case 1:
-        expand_levels<WORDS, 1>(fixed, 0, 0);
+        expand_levels<WORDS, SHORT, 1>(fixed, 0, 0);
         return;
     case 2:
-        expand_levels<WORDS, 2>(fixed, 0, 0);
+        expand_levels<WORDS, SHORT, 2>(fixed, 0, 0);
         return;
     case 3:
-        expand_levels<WORDS, 3>(fixed, 0, 0);
+        expand_levels<WORDS, SHORT, 3>(fixed, 0, 0);
         return;
     default:
         sorted_before_[0] = fixed;
-        expand_sorted<WORDS>(varying, 0, 0);
+        expand_sorted<WORDS, SHORT>(varying, 0, 0);
     }
 }
 
 // As expand_sorted() for the last LEVELS of the signatures varying_,
 // from varying_[i] on, the ranks of the words so far in `before`: code
 // for the number of signatures left.
-template <std::size_t WORDS, int LEVELS>
+template <std::size_t WORDS, bool SHORT, int LEVELS>
 [[gnu::always_inline]] inline void Searcher::expand_levels(const SortedRanks& before, int i, int lowest)
 {
     const int s = varying_[static_cast<std::size_t>(i)];
@@ -1149,7 +1189,7 @@ template <std::size_t WORDS, int LEVELS>
         char* const lines = lines_.get();
         char* out = lines + piece_used_;
         for (int k = lowest; k < count; ++k) {
-            out = spell<WORDS>(before.with<WORDS>(ranks[k]), out);
+            out = spell<WORDS, SHORT>(before.with<WORDS>(ranks[k]), out);
             ++piece_.count;
             // Many lines of one multiset may fill the piece.
             if (out >= lines + OrderedOutput::PIECE_BYTES) [[unlikely]] {
@@ -1164,19 +1204,19 @@ template <std::size_t WORDS, int LEVELS>
     } else {
         const bool same_next = varying_[static_cast<std::size_t>(i) + 1] == s;
         for (int k = lowest; k < count && !stopped_; ++k)
-            expand_levels<WORDS, LEVELS - 1>(before.with<WORDS>(ranks[k]), i + 1, same_next ? k : 0);
+            expand_levels<WORDS, SHORT, LEVELS - 1>(before.with<WORDS>(ranks[k]), i + 1, same_next ? k : 0);
     }
 }
 
 // Writes the line of the ranks of `line`, WORDS words, at `out`; returns
 // its end.
-template <std::size_t WORDS>
+template <std::size_t WORDS, bool SHORT>
 [[gnu::always_inline]] inline char* Searcher::spell(const SortedRanks& line, char* out) const
 {
     const SpelledWords::Reader words = spelled_.reader();
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < WORDS; ++i)
-        out = words.copy(line.ranks[i], out);
+        out = words.copy<SHORT>(line.ranks[i], out);
     out[-1] = '\n';
     return out;
 }
@@ -1184,21 +1224,21 @@ template <std::size_t WORDS>
 // Chooses the word of the signature varying_[i] onward, of m signatures
 // with more than one word: of a run of equal ones, in ascending order of
 // rank. The ranks of the words so far are in sorted_before_[i].
-template <std::size_t WORDS> void Searcher::expand_sorted(int m, int i, int lowest)
+template <std::size_t WORDS, bool SHORT> void Searcher::expand_sorted(int m, int i, int lowest)
 {
     const int s = varying_[static_cast<std::size_t>(i)];
     const int* ranks = ix_.word_ranks.data() + ix_.first_word[s];
     const int count = ix_.word_count[s];
     const SortedRanks& before = sorted_before_[static_cast<std::size_t>(i)];
     if (i + 3 == m) {
-        expand_levels<WORDS, 3>(before, i, lowest);
+        expand_levels<WORDS, SHORT, 3>(before, i, lowest);
         return;
     }
     const bool same_next = varying_[static_cast<std::size_t>(i) + 1] == s;
     SortedRanks& after = sorted_before_[static_cast<std::size_t>(i) + 1];
     for (int k = lowest; k < count && !stopped_; ++k) {
         after = before.with<WORDS>(ranks[k]);
-        expand_sorted<WORDS>(m, i + 1, same_next ? k : 0);
+        expand_sorted<WORDS, SHORT>(m, i + 1, same_next ? k : 0);
     }
 }
 

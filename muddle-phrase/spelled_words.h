@@ -23,13 +23,15 @@ class SpelledWords {
         const std::uint64_t* spans; // per rank: its start, its size << 32
 
         // Writes the word of `rank` and a blank at `to`; returns the end.
-        char* copy(int rank, char* to) const
+        // SHORT: the word and its blank are known to take COPY_BYTES / 2
+        // at most.
+        template <bool SHORT = false> char* copy(int rank, char* to) const
         {
             const std::uint64_t span = spans[static_cast<std::size_t>(rank)];
             const char* from = text + static_cast<std::uint32_t>(span);
             const std::size_t size = span >> 32;
             // Most words of a line are short: one step of half the size.
-            if (size <= COPY_BYTES / 2)
+            if (SHORT || size <= COPY_BYTES / 2)
                 std::memcpy(to, from, COPY_BYTES / 2);
             else if (size <= COPY_BYTES)
                 std::memcpy(to, from, COPY_BYTES);
