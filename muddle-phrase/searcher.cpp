@@ -174,7 +174,7 @@ class Searcher {
     void replay(const Completions::Record& record, int depth, int n);
     void replay_each(const Completions::Record& record, int depth);
     template <std::size_t WORDS, bool SHORT>
-    void replay_lines(const Completions::Record& record, int depth, LineStart start);
+    void replay_lines(const Completions::Record& record, int depth, const LineStart& start);
     template <std::size_t WORDS> LineStart line_start(LineStart start, int from, int to);
     template <std::size_t WORDS, bool SHORT> void write_from(const LineStart& start);
     void record_steps(int depth, std::uint32_t kind, const Completions::Record& record);
@@ -788,7 +788,7 @@ void Searcher::replay_each(const Completions::Record& record, int depth)
 // Lists the lines of `record` as emit() does, of WORDS words with the
 // contain words; `start` holds the words of path_[0..depth).
 template <std::size_t WORDS, bool SHORT>
-void Searcher::replay_lines(const Completions::Record& record, int depth, const LineStart start)
+void Searcher::replay_lines(const Completions::Record& record, int depth, const LineStart& start)
 {
     const std::uint32_t* item = completions_.items(record);
     const std::uint32_t* const end = item + record.size;
