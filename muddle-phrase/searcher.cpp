@@ -238,8 +238,8 @@ class Searcher {
         std::size_t start;
         bool failed;
     };
+    const bool exact_records_; // records are looked up by codes_' exact codes
     Completions completions_;
-    const bool exact_records_; // the records' codes are codes_'
     std::vector<Recording> recordings_;
     std::vector<std::uint32_t> pending_;
     int replaying_ = 0;
@@ -416,8 +416,8 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(ix.by_rank), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
-      completions_(records_room(search.threads), !search.count_only && shared.codes.fits()),
-      exact_records_(!search.count_only && shared.codes.fits()), codes_(shared.codes),
+      exact_records_(!search.count_only && shared.codes.fits()),
+      completions_(records_room(search.threads), exact_records_), codes_(shared.codes),
       coded_(shared.coded.get()), signature_parts_(shared.signature_parts.data()),
       counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
 {
@@ -540,7 +540,7 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     for (int start = from; start < to && !stopped_; start += STRETCH) {
         // The signatures of a stretch that fit, told without a branch on
         // each. The look-ups of the steps that start a new bucket are asked
-        // for AHEAD steps before they are made, and the key of a record
+        // for AHEAD steps before they are made, and the start of the record
         // that its slot names, once the slot has come, half as many.
         const int end = std::min(to, start + STRETCH);
         int fit = 0;
