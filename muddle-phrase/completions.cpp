@@ -2,24 +2,25 @@
 
 #include <cstring>
 
-bool Completions::find(const Packed& key, Record& record) const
+bool Completions::find(std::uint64_t code, const Packed& key, Record& record) const
 {
     if (slots_ == nullptr)
         return false;
-    const std::uint64_t hash = hash_of(key);
-    for (std::size_t h = hash & (slot_count_ - 1);; h = (h + 1) & (slot_count_ - 1)) {
+    for (std::size_t h = slot_of(code);; h = (h + 1) & (slot_count_ - 1)) {
         const Slot& slot = slots_[h];
         if (slot.record.size == 0)
             return false;
-        if (slot.hash == hash &&
-            std::memcmp(items_.get() + slot.record.offset - KEY_ITEMS, &key, sizeof(Packed)) == 0) {
+        if (slot.code == code &&
+            (key_items_ == 0 ||
+             std::memcmp(items_.get() + slot.record.offset - KEY_ITEMS, &key, sizeof(Packed)) == 0)) {
             record = slot.record;
             return true;
         }
     }
 }
 
-bool Completions::add(const Packed& key, const std::uint32_t* items, std::size_t size, Record& record)
+bool Completions::add(std::uint64_t code, const Packed& key, const std::uint32_t* items, std::size_t size,
+                      Record& record)
 {
     if (full_ || size == 0)
         return false;
@@ -34,21 +35,22 @@ bool Completions::add(const Packed& key, const std::uint32_t* items, std::size_t
             return false;
         }
     }
-    if (KEY_ITEMS + size > room_ - used_items_ || used_slots_ + 1 > slot_count_ / 2) {
+    if (key_items_ + size > room_ - used_items_ || used_slots_ + 1 > slot_count_ / 2) {
         full_ = true;
         return false;
     }
-    std::memcpy(items_.get() + used_items_, &key, sizeof(Packed));
-    used_items_ += KEY_ITEMS;
+    if (key_items_ != 0) {
+        std::memcpy(items_.get() + used_items_, &key, sizeof(Packed));
+        used_items_ += KEY_ITEMS;
+    }
     record = {static_cast<std::uint32_t>(used_items_), static_cast<std::uint32_t>(size)};
     std::memcpy(items_.get() + used_items_, items, size * sizeof(std::uint32_t));
     used_items_ += size;
     ++used_slots_;
-    const std::uint64_t hash = hash_of(key);
-    std::size_t h = hash & (slot_count_ - 1);
+    std::size_t h = slot_of(code);
     while (slots_[h].record.size != 0)
         h = (h + 1) & (slot_count_ - 1);
-    slots_[h] = {hash, record};
+    slots_[h] = {code, record};
     return true;
 }
 

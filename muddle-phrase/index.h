@@ -48,9 +48,13 @@ struct Index {
     }
 
     // The signature holding exactly the letters `p`, or -1.
-    int find(const Packed& p) const
+    int find(const Packed& p) const { return find_from(slot_of(p), p); }
+    // The slot of `table` where find(p) starts to look.
+    std::uint64_t slot_of(const Packed& p) const { return hash_of(p) & table_mask; }
+    // find(p), from its slot_of(p) `h`.
+    int find_from(std::uint64_t h, const Packed& p) const
     {
-        for (std::uint64_t h = hash_of(p) & table_mask;; h = (h + 1) & table_mask) {
+        for (;; h = (h + 1) & table_mask) {
             const int s = table[h];
             if (s < 0 || letters[s] == p)
                 return s;

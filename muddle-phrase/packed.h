@@ -39,11 +39,15 @@ inline int rarest_lane(const Packed& r)
     return i * 8 + __builtin_ctzll(r.w[i]) / 8;
 }
 
+// The tables take a slot from the low bits of the hash; those of a product
+// depend only on the low bits of its factors, so the high half, which
+// depends on every lane, is folded into them.
 inline std::uint64_t hash_of(const Packed& p)
 {
     std::uint64_t h = p.w[0] * 0x9E3779B97F4A7C15ULL;
     h = (h ^ p.w[1]) * 0xC2B2AE3D27D4EB4FULL;
     h = (h ^ p.w[2]) * 0x9E3779B97F4A7C15ULL;
     h = (h ^ p.w[3]) * 0xC2B2AE3D27D4EB4FULL;
-    return h ^ (h >> 31);
+    h ^= h >> 32;
+    return h ^ (h >> 16);
 }

@@ -31,6 +31,8 @@ class DeadEnds {
 
     bool has(const Packed& k) const;
     void add(const Packed& k);
+    // Where has(k) starts to look, to be asked for ahead.
+    const Packed* slot(const Packed& k) const { return keys_.data() + (hash_of(k) & mask_); }
     // Whether the table was ever full: the search is a large one.
     bool outgrown() const { return outgrown_; }
 
@@ -80,8 +82,10 @@ class DeadEndCode {
     std::array<std::uint64_t, 32> weight_{};
 };
 
-// Steps whose shared dead ends are asked for at once.
-constexpr int AHEAD = 16;
+// The signatures whose fit to a remainder is told at once, and how many
+// steps ahead of a step its look-ups are asked for.
+constexpr int STRETCH = 256;
+constexpr int AHEAD = 8;
 
 // The records a thread makes before it asks whether they pay.
 constexpr long RECORDS_TRIED = 1 << 12;
@@ -161,17 +165,23 @@ class Searcher {
   private:
     void run_prefix(const Prefix& prefix);
     bool search(const Packed& rest, int count, int words, int lowest, int depth, int below = INT_MAX);
-    bool search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth);
-    bool search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest, int depth);
+    bool search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth,
+                           std::uint64_t code);
+    std::uint64_t record_code_of(const Packed& rest, int words, std::uint64_t part) const;
+    std::uint64_t ask_ahead(const Packed& rest, int words, std::uint64_t part) const;
+    bool search_recorded(std::uint64_t code, const Packed& key, const Packed& rest, int count, int words,
+                         int lowest, int depth);
     void replay(const Completions::Record& record, int depth, int n);
     void replay_each(const Completions::Record& record, int depth);
     template <std::size_t WORDS, bool SHORT>
-    void replay_lines(const Completions::Record& record, int depth, LineStart start);
+    void replay_lines(const Completions::Record& record, int depth, const LineStart& start);
     template <std::size_t WORDS> LineStart line_start(LineStart start, int from, int to);
     template <std::size_t WORDS, bool SHORT> void write_from(const LineStart& start);
     void record_steps(int depth, std::uint32_t kind, const Completions::Record& record);
     void fail_recordings();
     bool last_two(const Packed& rest, int lane, int from, int to, int depth);
+    int absent_rows(const Packed& rest, int lane, const std::uint64_t** rows) const;
+    static std::uint64_t may_not_fit(const std::uint64_t* const* rows, int row_count, int w);
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
@@ -228,6 +238,7 @@ class Searcher {
         std::size_t start;
         bool failed;
     };
+    const bool exact_records_; // records are looked up by codes_' exact codes
     Completions completions_;
     std::vector<Recording> recordings_;
     std::vector<std::uint32_t> pending_;
@@ -239,7 +250,7 @@ class Searcher {
     // Counting only: one is null.
     const RemainderCode& codes_;
     CodedCounts* coded_;
-    const std::uint64_t* signature_parts_; // with coded_
+    const std::uint64_t* signature_parts_; // with coded_ or exact_records_
     RemainderTable* counted_;
     // The lines of the part not yet handed on: the first piece_used_ bytes
     // of lines_, copied into piece_ to be handed on.
@@ -267,6 +278,11 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
     : codes(ix.pack(search.letters), search.max_words - static_cast<int>(search.contain.size())),
       dead_ends(!search.count_only)
 {
+    if (codes.fits()) {
+        signature_parts.reserve(ix.letters.size());
+        for (const Packed& letters : ix.letters)
+            signature_parts.push_back(codes.letters_part(letters));
+    }
     if (!search.count_only) {
         one_word.reserve(ix.word_count.size());
         for (std::size_t s = 0; s < ix.word_count.size(); ++s)
@@ -274,12 +290,9 @@ SearchShared::SearchShared(const Index& ix, const PhraseSearch& search)
                 ix.word_count[s] == 1 ? ix.word_ranks[static_cast<std::size_t>(ix.first_word[s])] : INT_MAX);
         return;
     }
-    if (codes.fits()) {
+    if (codes.fits())
         coded = std::make_unique<CodedCounts>(CODED_SLOTS);
-        signature_parts.reserve(ix.letters.size());
-        for (const Packed& letters : ix.letters)
-            signature_parts.push_back(codes.letters_part(letters));
-    } else
+    else
         counted = std::make_unique<RemainderTable>(COUNTED_SLOTS, true);
 }
 
@@ -403,9 +416,10 @@ Searcher::Searcher(const Index& ix, const PhraseSearch& search, const Parts& par
       line_(path_.size() + search.contain.size()), text_(line_bytes(search) + SpelledWords::COPY_BYTES),
       spelled_(ix.by_rank), code_(letters, search.max_words),
       shared_dead_ends_(code_.ok && shared.dead_ends.usable() ? &shared.dead_ends : nullptr),
-      completions_(records_room(search.threads)), codes_(shared.codes), coded_(shared.coded.get()),
-      signature_parts_(shared.signature_parts.data()), counted_(shared.counted.get()),
-      best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
+      exact_records_(!search.count_only && shared.codes.fits()),
+      completions_(records_room(search.threads), exact_records_), codes_(shared.codes),
+      coded_(shared.coded.get()), signature_parts_(shared.signature_parts.data()),
+      counted_(shared.counted.get()), best_(best != nullptr ? best->make_lines() : nullptr), shared_(shared)
 {
     pair_filter_after_ = 2 * static_cast<long>(ix.letters.size());
     for (int lane = 0; lane < ALPHABET_SIZE; ++lane) {
@@ -514,69 +528,148 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
     if (words == 2 && pair_filter_ != nullptr)
         return last_two(rest, lane, from, to, depth);
     bool found = false;
-    for (int s = from; s < to && !stopped_; ++s) {
-        if ((s - from) % AHEAD == 0 && shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
-            // The shared dead ends that the next steps look up come from
-            // memory while the search goes on with these.
-            for (int t = s; t < std::min(to, s + AHEAD); ++t) {
-                if (!contains(rest, ix_.letters[t]))
-                    continue;
-                const Packed next = minus(rest, ix_.letters[t]);
-                if (rarest_lane(next) != lane)
-                    __builtin_prefetch(shared_dead_ends_->line(code_.of(next, words - 1)));
+    int kept[STRETCH];
+    // Per step kept: the code of its record if it starts a new bucket and
+    // records are looked up, else 0.
+    std::uint64_t record_code[STRETCH];
+    const std::uint64_t part = exact_records_ && words > 2 ? codes_.letters_part(rest) : 0;
+    // With the pair filter, the signatures that cannot fit are told 64 at
+    // a time, as last_two() does.
+    const std::uint64_t* rows[64];
+    const int row_count = pair_filter_ != nullptr ? absent_rows(rest, lane, rows) : -1;
+    for (int start = from; start < to && !stopped_; start += STRETCH) {
+        // The signatures of a stretch that fit, told without a branch on
+        // each. The look-ups of the steps that start a new bucket are asked
+        // for AHEAD steps before they are made, and the start of the record
+        // that its slot names, once the slot has come, half as many.
+        const int end = std::min(to, start + STRETCH);
+        int fit = 0;
+        if (row_count < 0) {
+            for (int t = start; t < end; ++t) {
+                kept[fit] = t;
+                fit += contains(rest, ix_.letters[t]);
+            }
+        } else {
+            const int first_word = start / 64, last_word = (end - 1) / 64;
+            for (int w = first_word; w <= last_word; ++w) {
+                std::uint64_t may_fit = ~may_not_fit(rows, row_count, w);
+                if (w == first_word)
+                    may_fit &= ~std::uint64_t{0} << (start % 64);
+                if (w == last_word)
+                    may_fit &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+                for (; may_fit != 0; may_fit &= may_fit - 1) {
+                    const int t = w * 64 + __builtin_ctzll(may_fit);
+                    kept[fit] = t;
+                    fit += contains(rest, ix_.letters[t]);
+                }
             }
         }
-        const Packed& letters = ix_.letters[s];
-        if (!contains(rest, letters))
-            continue;
-        const Packed next = minus(rest, letters);
-        path_[depth] = s;
-        if (words == 2) {
-            const int t = ix_.find(next);
-            if (t >= s) {
-                path_[depth + 1] = t;
-                emit(depth + 2);
-                found = true;
+        const auto ask = [&](int k) __attribute__((always_inline))
+        {
+            const int s = kept[k];
+            const Packed next = minus(rest, ix_.letters[s]);
+            record_code[k] = 0;
+            if (rarest_lane(next) != lane)
+                record_code[k] = ask_ahead(next, words - 1, exact_records_ ? part - signature_parts_[s] : 0);
+        };
+        const auto ask_record = [&](int k) __attribute__((always_inline))
+        {
+            if (record_code[k] != 0)
+                completions_.ask_for_record(record_code[k]);
+        };
+        if (words > 2) {
+            for (int k = 0; k < std::min(fit, AHEAD); ++k)
+                ask(k);
+            for (int k = 0; k < std::min(fit, AHEAD / 2); ++k)
+                ask_record(k);
+        }
+        for (int k = 0; k < fit && !stopped_; ++k) {
+            if (words > 2 && k + AHEAD < fit)
+                ask(k + AHEAD);
+            if (words > 2 && k + AHEAD / 2 < fit)
+                ask_record(k + AHEAD / 2);
+            const int s = kept[k];
+            const Packed next = minus(rest, ix_.letters[s]);
+            path_[depth] = s;
+            if (words == 2) {
+                const int t = ix_.find(next);
+                if (t >= s) {
+                    path_[depth + 1] = t;
+                    emit(depth + 2);
+                    found = true;
+                }
+                continue;
             }
-            continue;
+            const int next_count = count - ix_.length[s];
+            if (rarest_lane(next) == lane) {
+                found |= search(next, next_count, words - 1, s, depth + 1);
+                continue;
+            }
+            found |= search_new_bucket(
+                next, next_count, words - 1, s, depth + 1,
+                record_code_of(next, words - 1, exact_records_ ? part - signature_parts_[s] : 0));
         }
-        const int next_count = count - ix_.length[s];
-        if (rarest_lane(next) == lane) {
-            found |= search(next, next_count, words - 1, s, depth + 1);
-            continue;
-        }
-        found |= search_new_bucket(next, next_count, words - 1, s, depth + 1);
     }
     return found;
 }
 
+// The code of the record of `rest` with `words` words left, whose
+// letters_part() is `part` with exact records.
+std::uint64_t Searcher::record_code_of(const Packed& rest, int words, std::uint64_t part) const
+{
+    return exact_records_ ? codes_.code_of_part(part, words)
+                          : Completions::hash(Completions::key(rest, words));
+}
+
+// Asks for the lines that search_new_bucket() will read first for `rest`
+// with `words` words left, as record_code_of() takes them; returns the
+// code of its record, 0 if records are not looked up. Inlined: a call to a
+// function that only prefetches is taken by the compiler for one without
+// effect, and dropped.
+[[gnu::always_inline]] inline std::uint64_t Searcher::ask_ahead(const Packed& rest, int words,
+                                                                std::uint64_t part) const
+{
+    std::uint64_t code = 0;
+    if (records_pay_) {
+        code = record_code_of(rest, words, part);
+        completions_.ask_for_slot(code);
+    }
+    if (shared_dead_ends_ != nullptr && dead_ends_.outgrown())
+        __builtin_prefetch(shared_dead_ends_->line(code_.of(rest, words)));
+    else
+        __builtin_prefetch(dead_ends_.slot(DeadEnds::key(rest, words)));
+    return code;
+}
+
 // As search(), for a remainder whose first step starts a new bucket, so
 // that no index bound applies: its lines are replayed if it was searched
-// before, and it is not searched if it is known to have none.
-bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth)
+// before, and it is not searched if it is known to have none. `code` is
+// the record_code_of() `rest`.
+bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int lowest, int depth,
+                                 std::uint64_t code)
 {
     const Packed key = Completions::key(rest, words);
     Completions::Record record;
-    if (records_pay_ && completions_.find(key, record)) {
+    if (records_pay_ && completions_.find(code, key, record)) {
         ++records_replayed_;
         record_steps(depth, Completions::REFERENCE, record);
         replay(record, depth, depth + words);
         return true;
     }
     if (shared_dead_ends_ != nullptr && dead_ends_.outgrown()) {
-        const std::uint64_t code = code_.of(rest, words);
-        if (shared_dead_ends_->has(code))
+        const std::uint64_t dead_code = code_.of(rest, words);
+        if (shared_dead_ends_->has(dead_code))
             return false;
-        if (search_recorded(key, rest, count, words, lowest, depth))
+        if (search_recorded(code, key, rest, count, words, lowest, depth))
             return true;
         if (!stopped_)
-            shared_dead_ends_->add(code);
+            shared_dead_ends_->add(dead_code);
         return false;
     }
     const Packed dead_key = DeadEnds::key(rest, words);
     if (dead_ends_.has(dead_key))
         return false;
-    if (search_recorded(key, rest, count, words, lowest, depth))
+    if (search_recorded(code, key, rest, count, words, lowest, depth))
         return true;
     if (!stopped_)
         dead_ends_.add(dead_key);
@@ -584,9 +677,9 @@ bool Searcher::search_new_bucket(const Packed& rest, int count, int words, int l
 }
 
 // search() from path_[depth] on, the lines found kept as the record of
-// `key` if they fit.
-bool Searcher::search_recorded(const Packed& key, const Packed& rest, int count, int words, int lowest,
-                               int depth)
+// code `code` and `key` if they fit.
+bool Searcher::search_recorded(std::uint64_t code, const Packed& key, const Packed& rest, int count,
+                               int words, int lowest, int depth)
 {
     if (!records_pay_)
         return search(rest, count, words, lowest, depth);
@@ -602,7 +695,7 @@ bool Searcher::search_recorded(const Packed& key, const Packed& rest, int count,
         return found;
     }
     Completions::Record record;
-    const bool kept = !made.failed && completions_.add(key, pending_.data() + made.start,
+    const bool kept = !made.failed && completions_.add(code, key, pending_.data() + made.start,
                                                        pending_.size() - made.start, record);
     pending_.resize(made.start);
     if (kept) {
@@ -695,7 +788,7 @@ void Searcher::replay_each(const Completions::Record& record, int depth)
 // Lists the lines of `record` as emit() does, of WORDS words with the
 // contain words; `start` holds the words of path_[0..depth).
 template <std::size_t WORDS, bool SHORT>
-void Searcher::replay_lines(const Completions::Record& record, int depth, const LineStart start)
+void Searcher::replay_lines(const Completions::Record& record, int depth, const LineStart& start)
 {
     const std::uint32_t* item = completions_.items(record);
     const std::uint32_t* const end = item + record.size;
@@ -740,6 +833,26 @@ void Searcher::replay_lines(const Completions::Record& record, int depth, const 
     }
 }
 
+// Puts in `rows` the pair filter's rows of the signatures of bucket `lane`
+// that hold a letter `rest` has not, or more of it; returns how many.
+int Searcher::absent_rows(const Packed& rest, int lane, const std::uint64_t** rows) const
+{
+    int row_count = 0;
+    for (std::uint64_t absent = ~held_bits(rest) & pair_filter_->bucket_bits(lane); absent != 0;
+         absent &= absent - 1)
+        rows[row_count++] = pair_filter_->holding(__builtin_ctzll(absent));
+    return row_count;
+}
+
+// The signatures w * 64 to w * 64 + 63 of `rows` that cannot fit, as bits.
+std::uint64_t Searcher::may_not_fit(const std::uint64_t* const* rows, int row_count, int w)
+{
+    std::uint64_t cannot = 0;
+    for (int k = 0; k < row_count; ++k)
+        cannot |= rows[k][w];
+    return cannot;
+}
+
 // The anagrams of `rest` in two words, the first of bucket `lane` at an
 // index of [from, to): where the search spends most of its time. A
 // signature passes on only if it may fit, told by the rows of the pair
@@ -754,21 +867,33 @@ bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int dept
     int kept[STRETCH + 64];
     const PairFilter& filter = *pair_filter_;
     const std::uint64_t* rows[64];
-    int row_count = 0;
-    for (std::uint64_t absent = ~held_bits(rest) & filter.bucket_bits(lane); absent != 0;
-         absent &= absent - 1)
-        rows[row_count++] = filter.holding(__builtin_ctzll(absent));
+    const int row_count = absent_rows(rest, lane, rows);
     const std::uint64_t hash = linear_hash(rest);
     const std::uint64_t* hashes = filter.hashes();
     bool found = false;
-    // Tests the signatures kept[0..may).
-    const auto check = [&](int may) {
+    std::uint64_t slots[STRETCH + 64];
+    // Tests the signatures kept[0..may): those that fit are told without a
+    // branch; the index's slots for what they leave come from memory at
+    // once, then the letters of the signatures those slots name.
+    const auto check = [&](int may) __attribute__((always_inline))
+    {
+        int fit = 0;
         for (int k = 0; k < may; ++k) {
+            kept[fit] = kept[k];
+            fit += contains(rest, ix_.letters[kept[k]]);
+        }
+        for (int k = 0; k < fit; ++k) {
+            slots[k] = ix_.slot_of(minus(rest, ix_.letters[kept[k]]));
+            __builtin_prefetch(ix_.table.data() + slots[k]);
+        }
+        for (int k = 0; k < fit; ++k) {
+            const int named = ix_.table[slots[k]];
+            if (named >= 0)
+                __builtin_prefetch(ix_.letters.data() + named);
+        }
+        for (int k = 0; k < fit; ++k) {
             const int s = kept[k];
-            const Packed& letters = ix_.letters[s];
-            if (!contains(rest, letters))
-                continue;
-            const int t = ix_.find(minus(rest, letters));
+            const int t = ix_.find_from(slots[k], minus(rest, ix_.letters[s]));
             if (t < s)
                 continue;
             path_[depth] = s;
@@ -782,10 +907,7 @@ bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int dept
     const int first_word = from / 64, last_word = (to - 1) / 64;
     int may = 0;
     for (int w = first_word; w <= last_word && !stopped_; ++w) {
-        std::uint64_t cannot = 0;
-        for (int k = 0; k < row_count; ++k)
-            cannot |= rows[k][w];
-        std::uint64_t may_fit = ~cannot;
+        std::uint64_t may_fit = ~may_not_fit(rows, row_count, w);
         if (w == first_word)
             may_fit &= ~std::uint64_t{0} << (from % 64);
         if (w == last_word)

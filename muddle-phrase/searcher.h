@@ -56,7 +56,7 @@ struct SearchShared {
     RemainderCode codes;
     std::unique_ptr<CodedCounts> coded;
     std::unique_ptr<RemainderTable> counted;
-    // With coded: the letters_part() of each signature.
+    // When the codes fit: the letters_part() of each signature.
     std::vector<std::uint64_t> signature_parts;
     SharedDeadEnds dead_ends; // listing only
     // Listing only: made by the first thread whose search for the last two
