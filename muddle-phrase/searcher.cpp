@@ -1214,11 +1214,15 @@ template <std::size_t WORDS, bool SHORT>
 [[gnu::always_inline]] inline char* Searcher::spell(const SortedRanks& line, char* out) const
 {
     const SpelledWords::Reader words = spelled_.reader();
+    char* to = out;
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < WORDS; ++i)
-        out = words.copy<SHORT>(line.ranks[i], out);
-    out[-1] = '\n';
-    return out;
+        to = words.copy<SHORT>(line.ranks[i], to);
+    // Every line of WORDS words holds all the letters: where it ends, and
+    // the next begins, is known without waiting for its words' sizes.
+    char* const end = out + line_letters_ + WORDS;
+    end[-1] = '\n';
+    return end;
 }
 
 // Chooses the word of the signature varying_[i] onward, of m signatures
