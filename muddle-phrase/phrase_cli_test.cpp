@@ -753,19 +753,26 @@ const ManyWordsCase MANY_WORDS_CASES[] = {
      "aq bc de fg hi jk lm\nbc de fg hi jk lm qa\n"},
 };
 
-TEST(PhraseCli, LinesOfManyWordsInWordOrder)
+// Runs each case with the dictionary of `dir` and at most `words` words.
+template <std::size_t N>
+void expect_many_words_cases(const TempDir& dir, const char* words, const ManyWordsCase (&cases)[N])
 {
-    TempDir dir;
-    write_dictionaries(dir.path(), {"aq", "qa", "bc", "de", "fg", "hi", "jk", "lm", "no", "pr", "st"}, 10);
-    for (const ManyWordsCase& c : MANY_WORDS_CASES) {
+    for (const ManyWordsCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"-d", ".", "-w", "12"};
+        std::vector<std::string> args = {"-d", ".", "-w", words};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
         EXPECT_EQ(c.out, r.out);
         EXPECT_EQ("", r.err);
         EXPECT_EQ(0, r.status);
     }
+}
+
+TEST(PhraseCli, LinesOfManyWordsInWordOrder)
+{
+    TempDir dir;
+    write_dictionaries(dir.path(), {"aq", "qa", "bc", "de", "fg", "hi", "jk", "lm", "no", "pr", "st"}, 10);
+    expect_many_words_cases(dir, "12", MANY_WORDS_CASES);
 }
 
 // Words of 15 to 17 letters, the longest a line of their number of words
@@ -788,15 +795,7 @@ TEST(PhraseCli, LongestWordsOfALineSpelledWhole)
          {"-c", "rs", "abcdefghijklmnopxyrs"},
          "abcdefghijklmnop rs x y\n"},
     };
-    for (const ManyWordsCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"-d", ".", "-w", "4"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const RunResult r = run_program(MUDDLE_PHRASE_PATH, args, dir.path());
-        EXPECT_EQ(c.out, r.out);
-        EXPECT_EQ("", r.err);
-        EXPECT_EQ(0, r.status);
-    }
+    expect_many_words_cases(dir, "4", cases);
 }
 
 // One multiset of two words with 813 million lines, 40320 anagrams of

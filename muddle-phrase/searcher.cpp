@@ -182,6 +182,8 @@ class Searcher {
     bool last_two(const Packed& rest, int lane, int from, int to, int depth);
     int absent_rows(const Packed& rest, int lane, const std::uint64_t** rows) const;
     static std::uint64_t may_not_fit(const std::uint64_t* const* rows, int row_count, int w);
+    static std::uint64_t may_fit_within(const std::uint64_t* const* rows, int row_count, int w, int from,
+                                        int to);
     int longest_beyond(const Packed& rest, int lane) const;
     void now_and_then();
     void emit(int n);
@@ -552,12 +554,8 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
         } else {
             const int first_word = start / 64, last_word = (end - 1) / 64;
             for (int w = first_word; w <= last_word; ++w) {
-                std::uint64_t may_fit = ~may_not_fit(rows, row_count, w);
-                if (w == first_word)
-                    may_fit &= ~std::uint64_t{0} << (start % 64);
-                if (w == last_word)
-                    may_fit &= ~std::uint64_t{0} >> (63 - (end - 1) % 64);
-                for (; may_fit != 0; may_fit &= may_fit - 1) {
+                for (std::uint64_t may_fit = may_fit_within(rows, row_count, w, start, end); may_fit != 0;
+                     may_fit &= may_fit - 1) {
                     const int t = w * 64 + __builtin_ctzll(may_fit);
                     kept[fit] = t;
                     fit += contains(rest, ix_.letters[t]);
@@ -853,6 +851,19 @@ std::uint64_t Searcher::may_not_fit(const std::uint64_t* const* rows, int row_co
     return cannot;
 }
 
+// The signatures w * 64 to w * 64 + 63 within [from, to) that the rows do
+// not rule out, as bits.
+std::uint64_t Searcher::may_fit_within(const std::uint64_t* const* rows, int row_count, int w, int from,
+                                       int to)
+{
+    std::uint64_t may_fit = ~may_not_fit(rows, row_count, w);
+    if (w == from / 64)
+        may_fit &= ~std::uint64_t{0} << (from % 64);
+    if (w == (to - 1) / 64)
+        may_fit &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
+    return may_fit;
+}
+
 // The anagrams of `rest` in two words, the first of bucket `lane` at an
 // index of [from, to): where the search spends most of its time. A
 // signature passes on only if it may fit, told by the rows of the pair
@@ -907,12 +918,8 @@ bool Searcher::last_two(const Packed& rest, int lane, int from, int to, int dept
     const int first_word = from / 64, last_word = (to - 1) / 64;
     int may = 0;
     for (int w = first_word; w <= last_word && !stopped_; ++w) {
-        std::uint64_t may_fit = ~may_not_fit(rows, row_count, w);
-        if (w == first_word)
-            may_fit &= ~std::uint64_t{0} << (from % 64);
-        if (w == last_word)
-            may_fit &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
-        for (; may_fit != 0; may_fit &= may_fit - 1) {
+        for (std::uint64_t may_fit = may_fit_within(rows, row_count, w, from, to); may_fit != 0;
+             may_fit &= may_fit - 1) {
             const int s = w * 64 + __builtin_ctzll(may_fit);
             kept[may] = s;
             may += filter.may_be_signature(hash - hashes[s]);
