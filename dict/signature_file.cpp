@@ -68,6 +68,17 @@ std::uint64_t get64(const unsigned char* at)
     return value;
 }
 
+// Copies the `n` bytes at `from`, sizeof(Step) to twice that, to `to` by
+// two moves of that size, which overlap as they must.
+template <typename Step> void copy_by_ends(char* to, const unsigned char* from, std::size_t n)
+{
+    Step head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies the `n` bytes at `from`, at least 1, to `to` by a few moves of
 // fixed sizes rather than a call, for the many short words.
 void copy_letters(char* to, const unsigned char* from, std::size_t n)
@@ -75,17 +86,9 @@ void copy_letters(char* to, const unsigned char* from, std::size_t n)
     if (n > 16) {
         std::memcpy(to, from, n);
     } else if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
+        copy_by_ends<std::uint64_t>(to, from, n);
     } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
+        copy_by_ends<std::uint32_t>(to, from, n);
     } else {
         to[0] = static_cast<char>(from[0]);
         to[n / 2] = static_cast<char>(from[n / 2]);

@@ -177,6 +177,7 @@ class Searcher {
     void replay_lines(const Completions::Record& record, int depth, const LineStart& start);
     template <std::size_t WORDS> LineStart line_start(LineStart start, int from, int to);
     template <std::size_t WORDS, bool SHORT> void write_from(const LineStart& start);
+    template <std::size_t WORDS, bool SHORT> void write_replayed(const LineStart& start, int n);
     void record_steps(int depth, std::uint32_t kind, const Completions::Record& record);
     void fail_recordings();
     bool last_two(const Packed& rest, int lane, int from, int to, int depth);
@@ -603,9 +604,9 @@ bool Searcher::search(const Packed& rest, int count, int words, int lowest, int 
                 found |= search(next, next_count, words - 1, s, depth + 1);
                 continue;
             }
-            found |= search_new_bucket(
-                next, next_count, words - 1, s, depth + 1,
-                record_code_of(next, words - 1, exact_records_ ? part - signature_parts_[s] : 0));
+            // ask() made its record's code; records never come to pay
+            // again once they have not.
+            found |= search_new_bucket(next, next_count, words - 1, s, depth + 1, record_code[k]);
         }
     }
     return found;
@@ -798,37 +799,37 @@ void Searcher::replay_lines(const Completions::Record& record, int depth, const 
             path_[static_cast<std::size_t>(depth)] = static_cast<int>(item[0]);
             path_[static_cast<std::size_t>(depth) + 1] = static_cast<int>(item[1]);
             item += 2;
-            if (piece_.count == 0)
-                piece_.since = Clock::now();
-            write_from<WORDS, SHORT>(line_start<WORDS>(start, depth, depth + 2));
-            if (search_.limit >= 0) [[unlikely]]
-                end_part_at_limit(depth + 2);
-            if (out_.stopping())
-                stopped_ = true;
-            if (--ticks_ == 0)
-                now_and_then();
-            continue;
-        }
-        const int steps = static_cast<int>(header & Completions::STEPS);
-        for (int i = 0; i < steps; ++i)
-            path_[static_cast<std::size_t>(depth + i)] = static_cast<int>(item[i]);
-        item += steps;
-        const LineStart more = line_start<WORDS>(start, depth, depth + steps);
-        if (header & Completions::REFERENCE) {
-            replay_lines<WORDS, SHORT>({item[0], item[1]}, depth + steps, more);
-            item += 2;
+            write_replayed<WORDS, SHORT>(line_start<WORDS>(start, depth, depth + 2), depth + 2);
         } else {
-            if (piece_.count == 0)
-                piece_.since = Clock::now();
-            write_from<WORDS, SHORT>(more);
-            if (search_.limit >= 0) [[unlikely]]
-                end_part_at_limit(depth + steps);
+            const int steps = static_cast<int>(header & Completions::STEPS);
+            for (int i = 0; i < steps; ++i)
+                path_[static_cast<std::size_t>(depth + i)] = static_cast<int>(item[i]);
+            item += steps;
+            const LineStart more = line_start<WORDS>(start, depth, depth + steps);
+            if (header & Completions::REFERENCE) {
+                replay_lines<WORDS, SHORT>({item[0], item[1]}, depth + steps, more);
+                item += 2;
+            } else {
+                write_replayed<WORDS, SHORT>(more, depth + steps);
+            }
         }
         if (out_.stopping())
             stopped_ = true;
         if (--ticks_ == 0)
             now_and_then();
     }
+}
+
+// Writes the lines of the replayed multiset path_[0..n), whose words are
+// those of `start`.
+template <std::size_t WORDS, bool SHORT>
+[[gnu::always_inline]] inline void Searcher::write_replayed(const LineStart& start, int n)
+{
+    if (piece_.count == 0)
+        piece_.since = Clock::now();
+    write_from<WORDS, SHORT>(start);
+    if (search_.limit >= 0) [[unlikely]]
+        end_part_at_limit(n);
 }
 
 // Puts in `rows` the pair filter's rows of the signatures of bucket `lane`
